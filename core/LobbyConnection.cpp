@@ -1,0 +1,109 @@
+#include "core/LobbyConnection.h"
+
+#include "core/ClientState.h"
+#include "core/Dispatcher.h"
+#include "core/LobbyMessage.h"
+
+#include <QHostAddress>
+
+LobbyConnection::LobbyConnection(ClientState &state, Dispatcher &dispatcher, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_dispatcher(dispatcher)
+{
+    connect(&m_socket, &QTcpSocket::connected, this, &LobbyConnection::WSClient_Connect);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &LobbyConnection::WSClient_DataArrival);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &LobbyConnection::onDisconnected);
+    m_dispatcher.setAfterArrival([this] { refreshOwnState(); });
+}
+
+LobbyConnection::~LobbyConnection()
+{
+    m_socket.disconnect(this);
+    m_dispatcher.setAfterArrival({});
+    m_socket.abort();
+}
+
+void LobbyConnection::connectToServer(const QByteArray &host, quint16 port)
+{
+    closeQuietly();
+    m_socket.connectToHost(QString::fromLatin1(host), port);
+}
+
+void LobbyConnection::closeQuietly()
+{
+    m_closingHere = true;
+    m_socket.abort();
+    m_closingHere = false;
+}
+
+void LobbyConnection::SendCommand(const QByteArray &command)
+{
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    QByteArray bytes = command;
+    bytes.replace('\0', QByteArray());
+    bytes.append('\0');
+    m_socket.write(bytes);
+}
+
+QByteArray LobbyConnection::LocalIP() const
+{
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return QByteArray();
+    QHostAddress local = m_socket.localAddress();
+    bool ok = false;
+    const quint32 v4 = local.toIPv4Address(&ok);
+    if (ok)
+        local = QHostAddress(v4);
+    return local.toString().toLatin1();
+}
+
+void LobbyConnection::WSClient_Connect()
+{
+    Q_EMIT status("Connected, checking version... (" + QByteArray::number(ProtocolVersion) + ")");
+    m_framer.clear();
+    SendCommand("VERSION " + QByteArray::number(ProtocolVersion));
+    Q_EMIT connected();
+}
+
+void LobbyConnection::WSClient_DataArrival()
+{
+    // The socket does not signal new data while this slot runs; bytes that came
+    // in while a handler waited are taken in the next round, after the
+    // messages before them.
+    do {
+        const QByteArray bytes = m_socket.readAll();
+        QList<LobbyMessage> messages;
+        for (const QByteArray &text : m_framer.feed(bytes))
+            messages.append(LobbyMessage(text));
+        m_dispatcher.dispatchAll(messages);
+        m_dispatcher.arrivalDone();
+    } while (m_socket.bytesAvailable() > 0);
+}
+
+void LobbyConnection::onDisconnected()
+{
+    if (m_closingHere)
+        return;
+    // Data that came with the close is still handled before returning to the
+    // login window.
+    if (m_socket.bytesAvailable() > 0)
+        WSClient_DataArrival();
+    WSClient_Close();
+}
+
+void LobbyConnection::WSClient_Close()
+{
+    closeQuietly();
+    Q_EMIT closed();
+}
+
+void LobbyConnection::refreshOwnState()
+{
+    const UserRecord *own = m_state.own();
+    if (!own)
+        return;
+    m_state.CurrentUser.InHut = own->isHost() || own->isClient();
+    Q_EMIT ownStateRefreshed(own->isHost());
+}
