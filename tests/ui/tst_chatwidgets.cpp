@@ -286,6 +286,9 @@ private Q_SLOTS:
 
         if (replaced == Replaced::NewLogin) {
             w.send("LOGIN 1 1");
+            // Cleared, before the user list comes: nothing holds a lock now.
+            QVERIFY(!w.state.own());
+            QVERIFY(!line->isReadOnly());
             w.send("USER 1 me 127.0.0.1 user 17 00-00-00-00-00-01");
         } else {
             w.send("USER 1 alice_renamed 127.0.0.1 user 18 00-00-00-00-00-01");
