@@ -71,8 +71,8 @@ void LobbyProtocol::LOGIN(const QList<QByteArray> &words)
         m_state.CurrentUser.OwnSlot = Text::LeadingInt32(words.value(2));
         // A new login starts from empty tables: nothing of an earlier session
         // may pass for a user of this one.
-        m_state.Users.clear();
-        m_state.Rooms.clear();
+        if (m_resetForNewLogin)
+            m_resetForNewLogin();
         m_connection.setLobbyOpen();
         m_connection.SendCommand("USERLIST");
         Q_EMIT status("Login OK! Requesting userlist...");

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <functional>
 
 class Dispatcher;
 class LobbyConnection;
@@ -18,6 +19,9 @@ public:
                   QObject *parent = nullptr);
 
     void registerHandlers(Dispatcher &dispatcher);
+    // What a new login clears (the user and room tables, and what hangs on
+    // them): the user-state handlers' reset, run before "USERLIST" is sent.
+    void setResetForNewLogin(std::function<void()> reset) { m_resetForNewLogin = std::move(reset); }
 
     // "LOGIN <name> <password field> <local address> <MAC>": the name with '_'
     // for blanks, the password field EncodeText of the MD5 digest text.
@@ -35,7 +39,7 @@ public:
 Q_SIGNALS:
     // A text for the login window's status label.
     void status(const QByteArray &text);
-    // Login code 1: the tables are cleared, "USERLIST" is sent; the lobby view
+    // Login code 1: the tables are reset, "USERLIST" is sent; the lobby view
     // is to be set up (ShowLobby) and the lobby window shown.
     void loginAccepted();
 
@@ -44,4 +48,5 @@ private:
     LobbyConnection &m_connection;
     const MacAddress &m_mac;
     QByteArray m_localMAC;
+    std::function<void()> m_resetForNewLogin;
 };

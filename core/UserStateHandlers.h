@@ -63,8 +63,9 @@ public:
     void MODPACKOK(const LobbyMessage &m);
     void NWROOM(const LobbyMessage &m);
 
-    // A new login starts from empty tables: both tables are cleared, an open
-    // ping end is closed, and the views are told to refresh everything.
+    // A new login (login code 1) starts from empty tables: both tables are
+    // cleared, an open ping end is closed, and the views (and whatever
+    // follows the own record) are told to refresh everything.
     void resetForNewLogin();
 
 private:

@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     protocol.registerHandlers(dispatcher);
     UserStateHandlers userState(state, commands, events);
     userState.registerHandlers(dispatcher);
+    protocol.setResetForNewLogin([&] { userState.resetForNewLogin(); });
     Chat chat(state, commands, dialogs, events, markerDir.path());
     chat.registerHandlers(dispatcher);
     chat.rooms().ResetRoomList();

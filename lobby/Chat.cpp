@@ -7,7 +7,7 @@ Chat::Chat(ClientState &state, CommandSink &commands, Dialogs &dialogs, LobbyEve
            const QString &markerFolder, QObject *parent)
     : QObject(parent),
       m_logs(state.Options, m_badWords),
-      m_flood(state, FloodLockMarker(markerFolder)),
+      m_flood(state, events, FloodLockMarker(markerFolder)),
       m_input(state, commands, m_logs, m_flood),
       m_rooms(state, commands, m_logs, dialogs),
       m_handlers(state, commands, m_logs, m_flood)

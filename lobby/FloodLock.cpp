@@ -1,12 +1,21 @@
 #include "lobby/FloodLock.h"
 
 #include "core/ClientState.h"
+#include "core/LobbyEvents.h"
 
-FloodLock::FloodLock(ClientState &state, const FloodLockMarker &marker, QObject *parent)
+#include <limits>
+
+FloodLock::FloodLock(ClientState &state, LobbyEvents &events, const FloodLockMarker &marker,
+                     QObject *parent)
     : QObject(parent), m_state(state), m_marker(marker)
 {
     m_timer.setInterval(WindowMs);
     connect(&m_timer, &QTimer::timeout, this, &FloodLock::tmrMsgDisable_Timer);
+    connect(&events, &LobbyEvents::userListChanged, this, &FloodLock::followOwnRecord);
+    connect(&events, &LobbyEvents::userChanged, this, [this](qint32 slot) {
+        if (slot == m_state.CurrentUser.OwnSlot)
+            followOwnRecord();
+    });
 }
 
 UserRecord &FloodLock::own()
@@ -48,8 +57,10 @@ bool FloodLock::countLine()
     me.Offences += 1;
     me.SendLocked = true;
     me.LockSeconds = me.Offences * 10;
-    Q_EMIT lockStarted(me.LockSeconds);
-    m_marker.SaveFloodLock(me.LockSeconds);
+    const qint32 seconds = me.LockSeconds;
+    m_marker.SaveFloodLock(seconds);
+    m_shown = true;
+    Q_EMIT lockStarted(seconds);
     return true;
 }
 
@@ -61,15 +72,39 @@ void FloodLock::tmrMsgDisable_Timer()
         m_timer.setInterval(WindowMs);
         return;
     }
-    me.LockSeconds -= 1;
-    Q_EMIT countdown(countdownText(me.LockSeconds));
-    m_timer.setInterval(CountdownMs);
-    if (me.LockSeconds < 1) {
+    // A marker may say anything: its lowest number ends the lock instead of
+    // wrapping round to the highest.
+    if (me.LockSeconds > std::numeric_limits<qint32>::min())
+        me.LockSeconds -= 1;
+    const qint32 left = me.LockSeconds;
+    const bool over = left < 1;
+    if (over) {
         me.RecentLines = 0;
         me.SendLocked = false;
-        Q_EMIT lockEnded();
+    }
+    m_timer.setInterval(CountdownMs);
+    m_shown = true;
+    Q_EMIT countdown(countdownText(left));
+    if (over) {
+        endShownLock();
         m_marker.remove();
     }
+}
+
+void FloodLock::followOwnRecord()
+{
+    // What stood in for a missing record goes with the table it stood in for.
+    m_detached = UserRecord();
+    // A new record holds no lock of the old one: the input is given back now,
+    // not by a countdown that now runs (if at all) on another record.
+    if (m_shown && !isLocked())
+        endShownLock();
+}
+
+void FloodLock::endShownLock()
+{
+    m_shown = false;
+    Q_EMIT lockEnded();
 }
 
 QByteArray FloodLock::countdownText(qint32 seconds)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
+class LobbyEvents;
 struct ClientState;
 
 // The send lock against flooding. Lines are counted in fixed windows of
@@ -12,6 +13,11 @@ struct ClientState;
 // Offences x 10 seconds, and the lock then counts down in 1-second ticks. The
 // timer starts with the first message of the day and never stops; tests drive
 // it by calling tmrMsgDisable_Timer() themselves.
+//
+// The lock is the own user record's. When that record is replaced (a new
+// login clears the table, a "USER" gives the own slot a new name) the input
+// follows the new record at once: a lock it no longer holds ends there, so
+// that no input stays read-only waiting for a countdown that is gone.
 class FloodLock : public QObject
 {
     Q_OBJECT
@@ -20,7 +26,8 @@ public:
     static constexpr int WindowMs = 9000;
     static constexpr int CountdownMs = 1000;
 
-    FloodLock(ClientState &state, const FloodLockMarker &marker, QObject *parent = nullptr);
+    FloodLock(ClientState &state, LobbyEvents &events, const FloodLockMarker &marker,
+              QObject *parent = nullptr);
 
     QTimer &tmrMsgDisable() { return m_timer; }
     const FloodLockMarker &marker() const { return m_marker; }
@@ -37,6 +44,9 @@ public:
 
     void tmrMsgDisable_Timer();
 
+    // The own record was replaced, cleared or refreshed as a whole.
+    void followOwnRecord();
+
     static QByteArray countdownText(qint32 seconds);
 
 Q_SIGNALS:
@@ -46,9 +56,13 @@ Q_SIGNALS:
 
 private:
     UserRecord &own();
+    void endShownLock();
 
     ClientState &m_state;
     FloodLockMarker m_marker;
     QTimer m_timer;
     UserRecord m_detached;   // stands in until the own record exists
+    // The input shows a lock (read-only, or the countdown text): only
+    // lockEnded() gives it back.
+    bool m_shown = false;
 };

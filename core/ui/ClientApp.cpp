@@ -318,6 +318,7 @@ void ClientApp::createCapabilities()
     });
     caps.userState = std::make_unique<UserStateHandlers>(m_state, commands, m_events);
     caps.userState->registerHandlers(m_dispatcher);
+    m_protocol->setResetForNewLogin([userState = caps.userState.get()] { userState->resetForNewLogin(); });
     connect(m_protocol.get(), &LobbyProtocol::loginAccepted, lobby, [lobby] {
         lobby->ShowLobby();
         lobby->show();

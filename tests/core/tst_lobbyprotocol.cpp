@@ -1,7 +1,9 @@
 #include "core/ClientState.h"
 #include "core/Dispatcher.h"
 #include "core/LobbyConnection.h"
+#include "core/LobbyEvents.h"
 #include "core/LobbyProtocol.h"
+#include "core/UserStateHandlers.h"
 #include "core/util/Text.h"
 #include "tests/fixtures/FakeMacAddress.h"
 #include "tests/fixtures/LobbyServer.h"
@@ -22,18 +24,29 @@ class tst_LobbyProtocol : public QObject
         LobbyConnection connection{state, dispatcher};
         FakeMacAddress mac{QByteArray("\x00\x1A\x2B\x3C\x4D\x5E", 6)};
         LobbyProtocol protocol{state, connection, mac};
+        LobbyEvents events;
+        UserStateHandlers userState{state, connection, events};
         QByteArrayList statuses;
         int accepted = 0;
         int closed = 0;
+        int resets = 0;
+        qint32 usersWhenAccepted = -1;
 
         Client()
         {
             protocol.registerHandlers(dispatcher);
+            userState.registerHandlers(dispatcher);
+            // The client's own reset: the one the user-state handlers give.
+            protocol.setResetForNewLogin([this] { userState.resetForNewLogin(); });
+            QObject::connect(&events, &LobbyEvents::userListChanged, [this] { ++resets; });
             QObject::connect(&protocol, &LobbyProtocol::status,
                              [this](const QByteArray &t) { statuses.append(t); });
             QObject::connect(&connection, &LobbyConnection::status,
                              [this](const QByteArray &t) { statuses.append(t); });
-            QObject::connect(&protocol, &LobbyProtocol::loginAccepted, [this] { ++accepted; });
+            QObject::connect(&protocol, &LobbyProtocol::loginAccepted, [this] {
+                ++accepted;
+                usersWhenAccepted = state.Users.UserCount();
+            });
             QObject::connect(&connection, &LobbyConnection::closed, [this] { ++closed; });
             state.CurrentUser.Name = "john doe";
             state.CurrentUser.PasswordHash = Text::MD5String("secret");
@@ -76,7 +89,11 @@ private Q_SLOTS:
         QCOMPARE(client.state.CurrentUser.OwnSlot, 7);
         QCOMPARE(client.accepted, 1);
         QCOMPARE(client.closed, 0);
-        QVERIFY(client.state.Users.UserCount() < 30);
+        // Cleared once, and the views told, before the lobby view is set up.
+        QCOMPARE(client.resets, 1);
+        QCOMPARE(client.usersWhenAccepted, 0);
+        QTRY_COMPARE(client.state.Users.UserCount(), 7);
+        QCOMPARE(client.state.Users.at(7)->Name, QByteArray("john_doe"));
         QVERIFY(!client.state.Rooms.at(5));
         QCOMPARE(client.statuses,
                  (QByteArrayList{"Connected, checking version... (10)",
@@ -183,6 +200,7 @@ private Q_SLOTS:
         }
         QCOMPARE(client.statuses.last(), status);
         QCOMPARE(client.accepted, 0);
+        QCOMPARE(client.resets, 0);
         QCOMPARE(client.state.CurrentUser.OwnSlot, 0);
         QVERIFY(!server.messages(0).contains("USERLIST"));
     }

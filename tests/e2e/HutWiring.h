@@ -22,6 +22,7 @@ void startHuts(Client &c, const InstalledPacks &packs, ChatOutput &chat, quint16
     c.huts = std::make_unique<Huts>(c.state, packs, c.connection, c.dialogs, chat, c.events, pingPort);
     c.protocol.registerHandlers(c.dispatcher);
     c.userState.registerHandlers(c.dispatcher);
+    c.protocol.setResetForNewLogin([&c] { c.userState.resetForNewLogin(); });
     c.huts->registerHandlers(c.dispatcher);
     UserStateHandlers::Hooks hooks;
     c.huts->fillUserStateHooks(hooks);

@@ -254,6 +254,34 @@ private Q_SLOTS:
         QCOMPARE(second.commands.commands.size(), 2);
     }
 
+    // Whatever number a marker holds, the countdown ends: the lowest one too,
+    // which must not wrap round to the highest.
+    void markerAtTheEdges_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("lowest") << QByteArray(" -2147483648 \r\n");
+        QTest::newRow("negative") << QByteArray(" -5 \r\n");
+        QTest::newRow("zero") << QByteArray(" 0 \r\n");
+        QTest::newRow("one") << QByteArray(" 1 \r\n");
+    }
+
+    void markerAtTheEdges()
+    {
+        QFETCH(QByteArray, contents);
+        QTemporaryDir shared;
+        QFile file(FloodLockMarker(shared.path()).path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        Lobby lobby(shared.path());
+        lobby.send("MOTDLINE hello");
+        QVERIFY(lobby.own().SendLocked);
+        lobby.chat.flood().tmrMsgDisable_Timer();
+        QVERIFY(!lobby.own().SendLocked);
+        QCOMPARE(lobby.input().text(), QByteArray());
+        QVERIFY(!QFile::exists(file.fileName()));
+    }
+
     void timerTicksEndTheCountingWindow()
     {
         Lobby lobby;

@@ -1,5 +1,8 @@
 #include "tests/lobby/ChatRig.h"
 
+#include "core/LobbyConnection.h"
+#include "core/LobbyProtocol.h"
+#include "core/UserStateHandlers.h"
 #include "core/util/Text.h"
 #include "lobby/ChatLog.h"
 #include "lobby/ui/ChatButtons.h"
@@ -12,11 +15,13 @@
 #include "lobby/ui/LobbyForm.h"
 #include "lobby/ui/RoomListView.h"
 #include "lobby/ui/frmSmileys.h"
+#include "tests/fixtures/FakeMacAddress.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -27,7 +32,8 @@ struct Window : ChatRig
     LobbyForm form{state, events, commands};
     ChatWidgets widgets{chat, state};
 
-    Window()
+    explicit Window(const QString &markerFolder = QString())
+        : ChatRig(markerFolder)
     {
         state.Options.TimeStamps = false;
         addUser(1, "me", "user");
@@ -48,7 +54,35 @@ struct Window : ChatRig
     }
 };
 
+// The window with the lobby's own login and user handlers, as the client
+// wires them; the connection is never opened, so what they send goes nowhere.
+struct LoggedInWindow : Window
+{
+    LobbyConnection connection{state, dispatcher};
+    FakeMacAddress mac;
+    LobbyProtocol protocol{state, connection, mac};
+    UserStateHandlers userState{state, commands, events};
+
+    explicit LoggedInWindow(const QString &markerFolder) : Window(markerFolder)
+    {
+        protocol.registerHandlers(dispatcher);
+        userState.registerHandlers(dispatcher);
+        protocol.setResetForNewLogin([this] { userState.resetForNewLogin(); });
+        send("USER 1 me 127.0.0.1 user 17 00-00-00-00-00-01");
+    }
+
+    void say(const QString &text)
+    {
+        QTest::keyClicks(widgets.inputLine(), text);
+        QTest::keyClick(widgets.inputLine(), Qt::Key_Return);
+    }
+};
+
+enum class Replaced { NewLogin, OwnSlotRenamed };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Replaced)
 
 class tst_ChatWidgets : public QObject
 {
@@ -191,6 +225,106 @@ private Q_SLOTS:
         QVERIFY(line->isReadOnly());
         w.chat.flood().tmrMsgDisable_Timer();
         QCOMPARE(line->text(), QStringLiteral("[Send Messages Disabled: 9 ] - Don't Spam!"));
+    }
+
+    // A flood lock, then the own record replaced; every lock then ends by
+    // itself, and the input takes typing again.
+    void floodLockFollowsTheOwnRecord_data()
+    {
+        QTest::addColumn<Replaced>("replaced");
+        QTest::addColumn<bool>("motdAfter");       // the new login's server sends a MOTDLINE
+        QTest::addColumn<bool>("markerWritable");
+        QTest::addColumn<bool>("countingDown");    // the countdown already shows
+
+        const auto login = Replaced::NewLogin;
+        const auto renamed = Replaced::OwnSlotRenamed;
+        QTest::newRow("new login") << login << false << true << false;
+        QTest::newRow("new login, countdown shown") << login << false << true << true;
+        QTest::newRow("new login, MOTDLINE") << login << true << true << false;
+        QTest::newRow("new login, MOTDLINE, countdown shown") << login << true << true << true;
+        QTest::newRow("new login, no marker") << login << false << false << false;
+        QTest::newRow("new login, no marker, countdown shown") << login << false << false << true;
+        QTest::newRow("new login, MOTDLINE, no marker") << login << true << false << true;
+        QTest::newRow("own slot renamed") << renamed << false << true << false;
+        QTest::newRow("own slot renamed, countdown shown") << renamed << false << true << true;
+        QTest::newRow("own slot renamed, no marker") << renamed << false << false << true;
+    }
+
+    void floodLockFollowsTheOwnRecord()
+    {
+        QFETCH(Replaced, replaced);
+        QFETCH(bool, motdAfter);
+        QFETCH(bool, markerWritable);
+        QFETCH(bool, countingDown);
+
+        QTemporaryDir dir;
+        QString markerFolder = dir.path();
+        if (!markerWritable) {
+            // A folder that cannot be made, for root too: a file stands in its way.
+            QFile blocker(dir.filePath(QStringLiteral("file")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            markerFolder = dir.filePath(QStringLiteral("file/data"));
+        }
+        LoggedInWindow w(markerFolder);
+        FloodLock &flood = w.chat.flood();
+        ChatInputLine *line = w.widgets.inputLine();
+        QVERIFY(line->isVisible());
+        w.send("MOTDLINE hi");
+
+        for (int i = 0; i < 8; ++i)
+            w.say(QStringLiteral("spam"));
+        QCOMPARE(w.commands.commands.size(), 8);
+        QVERIFY(line->isReadOnly());
+        QCOMPARE(flood.marker().exists(), markerWritable);
+        if (countingDown) {
+            flood.tmrMsgDisable_Timer();
+            QCOMPARE(line->text(), QStringLiteral("[Send Messages Disabled: 9 ] - Don't Spam!"));
+        }
+        // Locked, Enter sends nothing, not even an empty line.
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(w.commands.commands.size(), 8);
+
+        if (replaced == Replaced::NewLogin) {
+            w.send("LOGIN 1 1");
+            // Cleared, before the user list comes: nothing holds a lock now.
+            QVERIFY(!w.state.own());
+            QVERIFY(!line->isReadOnly());
+            w.send("USER 1 me 127.0.0.1 user 17 00-00-00-00-00-01");
+        } else {
+            w.send("USER 1 alice_renamed 127.0.0.1 user 18 00-00-00-00-00-01");
+        }
+        // The new record holds no lock: the input is given back at once.
+        QVERIFY(!flood.isLocked());
+        QVERIFY(!line->isReadOnly());
+        QCOMPARE(line->text(), QString());
+
+        // A lock the marker still holds comes back with the message of the
+        // day, refusing lines until its own countdown ends.
+        if (motdAfter)
+            w.send("MOTDLINE again");
+        const bool relocked = motdAfter && markerWritable;
+        QCOMPARE(flood.isLocked(), relocked);
+        const qsizetype sent = w.commands.commands.size();
+        if (relocked) {
+            w.say(QStringLiteral("too soon"));
+            QCOMPARE(w.commands.commands.size(), sent);
+            QCOMPARE(line->text(), QStringLiteral("too soon"));
+        }
+
+        // The clock runs past the lock's end.
+        for (int tick = 0; tick < 100 && flood.isLocked(); ++tick)
+            flood.tmrMsgDisable_Timer();
+        flood.tmrMsgDisable_Timer();
+        QVERIFY(!flood.isLocked());
+        QVERIFY(!line->isReadOnly());
+        QCOMPARE(line->text(), QString());
+        // Only the end of a countdown takes the marker away.
+        QCOMPARE(flood.marker().exists(), markerWritable && !relocked);
+
+        w.say(QStringLiteral("free again"));
+        QCOMPARE(w.commands.commands.size(), sent + 1);
+        QCOMPARE(w.commands.last(), "SENDMSG " + Text::EncodeText("free again") + " 0");
+        QCOMPARE(line->text(), QString());
     }
 
     void badWordEditor()

@@ -4,6 +4,7 @@
 #include "core/ui/ClientApp.h"
 #include "core/ui/LoginForm.h"
 #include "core/util/Ini.h"
+#include "core/util/Text.h"
 #include "lobby/ChatLog.h"
 #include "lobby/ChatLogs.h"
 #include "lobby/ui/ChatButtons.h"
@@ -20,6 +21,7 @@
 #include "tests/ui/FakeClientPlatform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -72,6 +74,18 @@ struct Client : FakeClientPlatform
     {
         QTest::mouseClick(rooms()->viewport(), Qt::LeftButton, {}, rooms()->visualItemRect(rooms()->item(row)).center());
     }
+};
+
+// The user's home, and with it the per-user data folder that holds the
+// send-lock marker, moved to a folder of the test's own for as long as it
+// lives, so that no other test's client ever sees this one's lock.
+struct OwnHome
+{
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("HOME");
+
+    OwnHome() { qputenv("HOME", dir.path().toLocal8Bit()); }
+    ~OwnHome() { qputenv("HOME", saved); }
 };
 
 } // namespace
@@ -148,6 +162,78 @@ private Q_SLOTS:
         QCOMPARE(bob.input()->text(), QStringLiteral("/PVT alice: "));
         QVERIFY(bob.view()->toPlainText().endsWith(QStringLiteral(" >> alice | psst\n")));
         QTRY_VERIFY(alice.view()->toPlainText().endsWith(QStringLiteral("bob | (private) psst\n")));
+    }
+
+    // Locked by a flood, then the own record replaced: by a login after a
+    // lost connection to a server that sends no message of the day, or by a
+    // new name for the own slot. The input takes typing again at once.
+    void floodLockAfterTheOwnRecordIsReplaced_data()
+    {
+        QTest::addColumn<bool>("reconnect");
+        QTest::addColumn<bool>("markerWritable");
+        QTest::newRow("lost connection, new login") << true << true;
+        QTest::newRow("lost connection, new login, data folder not writable") << true << false;
+        QTest::newRow("own slot renamed") << false << true;
+    }
+
+    void floodLockAfterTheOwnRecordIsReplaced()
+    {
+        QFETCH(bool, reconnect);
+        QFETCH(bool, markerWritable);
+        OwnHome ownHome;
+        const QString marker = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/sysisso.txt");
+        QVERIFY(marker.startsWith(ownHome.dir.path()));
+        if (!markerWritable) {
+            // Not even root makes a folder where a file stands.
+            QFile blocker(ownHome.dir.filePath(QStringLiteral(".qttest")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+
+        QTemporaryDir home;
+        copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home.filePath("skins"));
+        WebHost web;
+        QVERIFY(web.listen());
+        LobbyServer lobby;
+        QVERIFY(lobby.listen());
+        lobby.actAsSimpleLobby();
+        actAsChatLobby(lobby);
+        Ini::WriteIni(home.filePath("qx.ini"), "general", "webhost", web.hostAndPort());
+        web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
+        web.serve("/qxserver/list.php", "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n");
+
+        Client alice;
+        alice.start(home.path());
+        alice.login(QStringLiteral("alice"));
+        QTRY_VERIFY(alice.log(0).contains(QStringLiteral("Welcome to the development lobby.")));
+        for (int i = 0; i < 8; ++i)
+            alice.say(QStringLiteral("spam"));
+        QTRY_COMPARE(lobby.messages(0).count("SENDMSG " + Text::EncodeText("spam") + " 0"), qsizetype(8));
+        QVERIFY(alice.input()->isReadOnly());
+        QCOMPARE(QFile::exists(marker), markerWritable);
+
+        int connection = 0;
+        if (reconnect) {
+            lobby.respond("MOTD", [](int, const QList<QByteArray> &) {});
+            lobby.disconnectClient(0);
+            QTRY_VERIFY(alice.app->loginForm().isVisible());
+            alice.login(QStringLiteral("alice"));
+            connection = 1;
+            QTRY_VERIFY(lobby.messages(connection).contains("MOTD"));
+        } else {
+            lobby.send(0, "USER 1 alice_renamed 127.0.0.1 user 1001 00-00-00-00-00-01");
+        }
+        const QByteArray name = reconnect ? QByteArray("alice") : QByteArray("alice_renamed");
+        QTRY_VERIFY(alice.app->state().own() && alice.app->state().own()->Name == name);
+        QTRY_VERIFY(alice.form->isVisible());
+        QVERIFY(alice.input()->isVisible());
+        QVERIFY(!alice.input()->isReadOnly());
+        QCOMPARE(alice.input()->text(), QString());
+
+        alice.say(QStringLiteral("free again"));
+        QVERIFY(lobby.waitForMessage(connection, "SENDMSG " + Text::EncodeText("free again") + " 0"));
+        QCOMPARE(alice.input()->text(), QString());
+        QFile::remove(marker);
     }
 };
 
