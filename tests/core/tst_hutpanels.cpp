@@ -41,11 +41,9 @@ void tst_HutPanels::followsOwnState()
         panels.followOwnState(step.state);
         QCOMPARE(raised.count() == 1, step.raised);
         if (step.openMenuAndColours) {
-            panels.update([](HutPanels::State &s) {
-                s.fraGameMenuVisible = true;
-                s.tribeTabVisible = true;
-                s.FraTribePalVisible = true;
-            });
+            panels.openGameMenu();
+            panels.showTribeTab(true);
+            panels.openTribePanel();
         }
         const HutPanels::State &s = panels.state();
         QVERIFY2(s.frmGameVisible == step.area, step.what);
@@ -55,7 +53,7 @@ void tst_HutPanels::followsOwnState()
     }
     // A refresh that finds the user no longer hosting closes the menu.
     panels.followOwnState(QByteArray("HOST"));
-    panels.update([](HutPanels::State &s) { s.fraGameMenuVisible = true; });
+    panels.openGameMenu();
     panels.ownStateRefreshed(false);
     QVERIFY(!panels.state().fraGameMenuVisible);
 }
