@@ -23,6 +23,9 @@ void HutPanels::hideGamePanel()
 
 void HutPanels::ownStateRefreshed(bool ownUserHosts)
 {
+    // A host that has left its hut itself launches nothing there any more,
+    // whether or not the lobby has answered.
+    ownUserHosts = ownUserHosts && !m_left;
     update([ownUserHosts](State &s) {
         s.cmdlaunchEnabled = ownUserHosts;
         s.cmdlaunchVisible = ownUserHosts;
@@ -67,6 +70,11 @@ void HutPanels::enterHut(std::optional<qint32> hut, bool hosts, bool gaming, boo
         }
         if (!hosts)
             s.fraGameMenuVisible = false;
+        if (leaving) {
+            s.cmdlaunchEnabled = false;
+            s.cmdlaunchVisible = false;
+            s.GameMenuEnabled = false;
+        }
         if (!inHut) {
             s.frmGameVisible = false;
             s.FraTribePalVisible = false;

@@ -68,7 +68,7 @@ public:
 
     // The refresh after each arrival of lobby data: the launch button and the
     // game menu button are there for a host only, and a user who no longer
-    // hosts has no game menu open.
+    // hosts (or has left its hut itself) has no game menu open.
     void ownStateRefreshed(bool ownUserHosts);
 
     // The hut area follows the own user's State, or nothing when there is no

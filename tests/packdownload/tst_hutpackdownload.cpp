@@ -397,6 +397,9 @@ private Q_SLOTS:
         QTest::newRow("idle") << QByteArray() << qint32(3);
         QTest::newRow("host") << QByteArray("HOST") << qint32(0);
         QTest::newRow("client of another host") << QByteArray("CLIENT") << qint32(4);
+        // The lobby has not yet answered the client's own leaving.
+        QTest::newRow("host gone") << QByteArray("host gone") << qint32(3);
+        QTest::newRow("hut left by the client") << QByteArray("left") << qint32(3);
     }
     void startOutsideTheHutFetchesNothing()
     {
@@ -408,6 +411,13 @@ private Q_SLOTS:
         rig.state.own()->State = state;
         rig.state.own()->HostSlot = hostSlot;
         rig.state.Users.at(4)->State = "HOST";
+        if (state == "host gone" || state == "left") {
+            rig.state.own()->State = "CLIENT";
+            if (state == "host gone")
+                rig.state.Users.at(3)->State = "IDLE";
+            else
+                rig.panels.leaveHut();
+        }
         HutPackDownload dl(HutPackDownload::Kind::Mappack, rig.state, rig.panels, rig.messages, rig.files.packs,
                            rig.commands, rig.chat, rig.pack(true));
         dl.Start();
@@ -461,8 +471,15 @@ private Q_SLOTS:
         HutRig rig;
         HutPackDownload dl(HutPackDownload::Kind::Modpack, rig.state, rig.panels, rig.messages, rig.files.packs,
                            rig.commands, rig.chat, rig.pack(false));
+        rig.hostChooses(false, "0000000A", "http://packs.example/a.zip");
+        QVERIFY(rig.panels.state().PBModDLVisible);
         dl.AbortModpackDL_Click();
         QCOMPARE(rig.commands.commands, QList<QByteArray>{"BEIDLE"});
+        // The client leaves by itself: the panel goes without waiting for the lobby.
+        QVERIFY(!rig.panels.state().PBModDLVisible);
+        QVERIFY(!rig.panels.state().cmdDLMODEnabled);
+        dl.Start();
+        QVERIFY(!dl.running());
     }
 };
 
