@@ -31,27 +31,27 @@ HostOptions::HostOptions(ClientState &state, const InstalledPacks &packs, Comman
     , m_panels(panels)
     , m_packs(packs)
 {
-    // A rescan may shorten a list; a selection past its end selects nothing.
+    // A rescan (at start-up, after a download, the mod list's refresh) keeps
+    // each box on the pack it showed, wherever that lies now.
     connect(&packs, &InstalledPacks::MappacksChanged, this, [this] {
-        Boxes b = m_boxes;
-        if (b.cmbMapPackIndex >= m_packs.InstalledMappackCount())
-            b.cmbMapPackIndex = -1;
-        setBoxes(b);
+        const QByteArray chosen = m_mapChosen;
+        packListRebuilt(true, chosen, InstalledPacks::lastRowOf(m_packs.InstalledMappacks, chosen));
     });
     connect(&packs, &InstalledPacks::ModpacksChanged, this, [this] {
-        Boxes b = m_boxes;
-        if (b.cmbModPackIndex >= m_packs.InstalledModpackCount())
-            b.cmbModPackIndex = -1;
-        setBoxes(b);
+        const QByteArray chosen = m_modChosen;
+        packListRebuilt(false, chosen, InstalledPacks::lastRowOf(m_packs.InstalledModpacks, chosen));
     });
 }
 
 void HostOptions::setBoxes(const Boxes &boxes)
 {
-    if (boxes == m_boxes)
-        return;
+    const bool same = boxes == m_boxes;
     m_boxes = boxes;
-    Q_EMIT boxesChanged();
+    // The pack each line stands for now, for the next rescan.
+    m_mapChosen = selectedMappackCrc();
+    m_modChosen = selectedModpackCrc();
+    if (!same)
+        Q_EMIT boxesChanged();
 }
 
 bool HostOptions::ownIsHost() const
@@ -95,7 +95,7 @@ void HostOptions::chkTribeColors_Click(bool ticked)
     setBoxes(b);
     if (!ownIsHost())
         return;
-    m_panels.update([ticked](HutPanels::State &s) { s.tribeTabVisible = ticked; });
+    m_panels.showTribeTab(ticked);
     m_commands.SendCommand(ticked ? "USECUSTOMPALS TRUE" : "USECUSTOMPALS FALSE");
     if (UserRecord *own = m_state.own())
         own->CustomPals = ticked;
@@ -243,10 +243,7 @@ bool HostOptions::cmdlaunch_Click()
     if (m_beforeLaunch)
         m_beforeLaunch();
     m_commands.SendCommand("LAUNCH");
-    m_panels.update([](HutPanels::State &s) {
-        s.cmdlaunchEnabled = false;
-        s.cmdlaunchVisible = false;
-    });
+    m_panels.launchSent();
     return true;
 }
 
@@ -255,20 +252,19 @@ void HostOptions::GameMenu_Click()
     const UserRecord *own = m_state.own();
     const bool shown = m_panels.state().fraGameMenuVisible;
     if (!shown && own && own->State == "HOST")
-        m_panels.update([](HutPanels::State &s) { s.fraGameMenuVisible = true; });
+        m_panels.openGameMenu();
     else if (shown)
-        m_panels.update([](HutPanels::State &s) { s.fraGameMenuVisible = false; });
+        m_panels.closeGameMenu();
 }
 
 void HostOptions::frmgameclose_Click()
 {
-    m_panels.update([](HutPanels::State &s) { s.fraGameMenuVisible = false; });
+    m_panels.closeGameMenu();
 }
 
 void HostOptions::lbltribepal_Click()
 {
-    m_panels.update([](HutPanels::State &s) { s.FraTribePalVisible = true; });
-    Q_EMIT m_panels.tribePanelRaised();
+    m_panels.openTribePanel();
 }
 
 void HostOptions::SendHutOptionsToJoiner()
@@ -303,6 +299,6 @@ void HostOptions::OwnStateChanged()
         me->Friendly = m_boxes.chkFriendlyGame;
         me->CustomPals = m_boxes.chkTribeColors;
     }
-    m_panels.update([this](HutPanels::State &s) { s.tribeTabVisible = m_boxes.chkTribeColors; });
+    m_panels.showTribeTab(m_boxes.chkTribeColors);
     SendHutOptionsToJoiner();
 }

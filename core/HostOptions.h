@@ -69,7 +69,8 @@ public:
     // boxes still hold from an earlier hut are announced for the new one.
     void OwnStateChanged();
 
-    // The installed pack lists were scanned again (a download, a rescan).
+    // The installed pack lists were scanned again (a download, a rescan; run
+    // on MappacksChanged / ModpacksChanged).
     // `chosenBefore` is the crc8 the box held before the scan, `row` the line
     // that pack is on now (-1 when it is gone). The box moves to it without a
     // word; the hut hears "MAPPACK" / "MODPACK" only when the pack chosen is
@@ -98,5 +99,9 @@ private:
     std::function<void()> m_beforeLaunch;
     std::function<void()> m_sendTribeColours;
     Boxes m_boxes;
+    // The crc8 of the pack on each box's line, as the list was when the box
+    // last changed: a rescan moves the box to where that pack is now.
+    QByteArray m_mapChosen;
+    QByteArray m_modChosen;
     bool m_wasHost = false;
 };

@@ -74,7 +74,7 @@ void HutHosting::cmdHost_Click()
     const UserRecord *own = m_state.own();
     if (own && own->State == "HOST")
         return;
-    m_panels.update([](HutPanels::State &s) { s.fraCreateHutVisible = !s.fraCreateHutVisible; });
+    m_panels.toggleCreateHut();
 }
 
 void HutHosting::Player_Click(int index, const QByteArray &password)
@@ -82,13 +82,16 @@ void HutHosting::Player_Click(int index, const QByteArray &password)
     if (index >= 0 && index <= 2)
         m_hostHutSize = index + 2;
     m_state.Hut.SelectedTribe = 0; // a host plays tribe 0
-    m_panels.update([](HutPanels::State &s) { s.fraCreateHutVisible = false; });
+    m_panels.hideCreateHut();
 
     if (!CheckGameExecutable())
         return;
 
     if (m_state.CurrentUser.InHut) {
-        m_commands.SendCommand(m_state.Game.GameRunning ? "GAMING" : "BEIDLE");
+        if (m_state.Game.GameRunning)
+            m_commands.SendCommand("GAMING");
+        else
+            SendBeIdle();
         return;
     }
     if (m_state.Game.GameRunning) {
@@ -166,13 +169,15 @@ void HutHosting::lstHuts_DblClick(const HutNode &node)
 
 void HutHosting::picExitHut_Click()
 {
-    m_commands.SendCommand("BEIDLE");
-    m_panels.update([](HutPanels::State &s) { s.frmGameVisible = false; });
+    SendBeIdle();
 }
 
 void HutHosting::SendBeIdle()
 {
     m_commands.SendCommand("BEIDLE");
+    // The client leaves by itself: the hut area and its pack panels go now,
+    // not when (or whether) the lobby answers.
+    m_panels.leaveHut();
 }
 
 void HutHosting::ShowTribeArrow()

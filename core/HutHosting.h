@@ -41,6 +41,7 @@ public:
     // Joins the double-clicked free place.
     void lstHuts_DblClick(const HutNode &node);
     void picExitHut_Click();
+    // Sends "BEIDLE"; the hut's panels go at once (HutPanels::leaveHut).
     void SendBeIdle();
 
     // The executable check: true when the game executable exists; otherwise

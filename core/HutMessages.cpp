@@ -64,8 +64,7 @@ bool HutMessages::stillLookedFor(bool map, qint32 slot, const QByteArray &crc) c
     // The user may have left the hut (or lost the connection) meanwhile: an
     // answer for a pack the own hut no longer plays changes nothing.
     const UserRecord *own = m_state.own();
-    const HutPanels::State &s = m_panels.state();
-    return own && own->State == "CLIENT" && own->HostSlot == slot && (map ? s.mappackFor : s.modpackFor) == crc;
+    return own && own->State == "CLIENT" && own->HostSlot == slot && m_panels.awaitsPack(map, crc);
 }
 
 void HutMessages::registerHandlers(Dispatcher &dispatcher)
@@ -110,7 +109,7 @@ struct PackChoice
 // The host's record takes the pack; a user in that host's hut looks it up
 // among the own packs and answers whether it has it.
 PackChoice takePackChoice(const LobbyMessage &m, const PackKind &kind, ClientState &state,
-                          const InstalledPacks &packs, CommandSink &commands)
+                          const InstalledPacks &packs, const HutPanels &panels, CommandSink &commands)
 {
     PackChoice choice;
     const qint32 slot = m.slot(1);
@@ -124,8 +123,10 @@ PackChoice takePackChoice(const LobbyMessage &m, const PackKind &kind, ClientSta
     if (slot == state.CurrentUser.OwnSlot)
         commands.SendCommand(answer + " TRUE");
 
+    // A hut the client has left itself is not answered, even while the
+    // lobby has not yet taken the leaving in.
     const UserRecord *own = state.own();
-    if (!own || own->State != "CLIENT" || own->HostSlot != slot)
+    if (!own || own->State != "CLIENT" || own->HostSlot != slot || panels.hasLeftHutOf(slot))
         return choice;
     if (choice.pack == "OFF") {
         choice.outcome = PackChoice::Installed;
@@ -145,100 +146,63 @@ PackChoice takePackChoice(const LobbyMessage &m, const PackKind &kind, ClientSta
 
 } // namespace
 
-// A host's pack choice that the own hut plays: the download area lets go of
-// an earlier pack at once, before any look-up, so that its Download never
-// fetches a pack the hut no longer plays.
-void HutMessages::followHostPack(bool map, const QByteArray &pack)
-{
-    m_panels.update([&](HutPanels::State &s) {
-        if ((map ? s.mappackFor : s.modpackFor) != pack)
-            HutPanels::letGoOfPack(s, map, pack);
-    });
-}
-
 void HutMessages::onMappack(const LobbyMessage &m)
 {
-    const PackChoice choice = takePackChoice(m, MappackKind, m_state, m_packs, m_commands);
-    if (choice.outcome != PackChoice::NotForUs)
-        followHostPack(true, choice.pack);
-    if (choice.outcome == PackChoice::Missing) {
-        lookUp(m_fetchMappack, m.slot(1), choice.pack, &HutMessages::mappackLookedUp);
-        return;
-    }
-    if (choice.outcome == PackChoice::Installed) {
-        m_panels.update([&](HutPanels::State &s) {
-            s.lblmappack = choice.label;
-            s.PBMapDLVisible = false;
-        });
-    }
-    Q_EMIT m_events.mappackInfoChanged();
-}
-
-void HutMessages::mappackLookedUp(qint32 slot, const QByteArray &crc, const QByteArray &url)
-{
-    if (!stillLookedFor(true, slot, crc)) {
-        Q_EMIT m_events.mappackInfoChanged();
-        return;
-    }
-    // The download area shows once the address is known, so that its button
-    // never starts a download from no address.
-    m_panels.update([&](HutPanels::State &s) {
-        s.lblMappackURLVisible = true;
-        s.PBMapDLVisible = true;
-        s.cmdDLMAPEnabled = true;
-        s.lblMappackURL = url;
-        if (url.isEmpty())
-            s.PBMapDLVisible = false;
-    });
-    if (url.isEmpty()) {
-        // Shown without waiting: the lobby (and a launch) goes on behind it.
-        m_dialogs.open(QStringLiteral("It appears this mappack is broken, report the problem to an admin!"));
-        m_panels.update([](HutPanels::State &s) { s.lblMappackURL = "No download available!"; });
-    }
-    m_panels.update([](HutPanels::State &s) { s.lblmappack = "Mappack: <Broken>"; });
-    Q_EMIT m_events.mappackInfoChanged();
+    onPack(true, m);
 }
 
 void HutMessages::onModpack(const LobbyMessage &m)
 {
-    const PackChoice choice = takePackChoice(m, ModpackKind, m_state, m_packs, m_commands);
+    onPack(false, m);
+}
+
+void HutMessages::onPack(bool map, const LobbyMessage &m)
+{
+    const PackChoice choice = takePackChoice(m, map ? MappackKind : ModpackKind, m_state, m_packs, m_panels,
+                                             m_commands);
+    // The download area lets go of an earlier pack at once, before any
+    // look-up, so that its Download never fetches a pack the hut no longer plays.
     if (choice.outcome != PackChoice::NotForUs)
-        followHostPack(false, choice.pack);
+        m_panels.hutPackChosen(map, choice.pack);
     if (choice.outcome == PackChoice::Missing) {
-        lookUp(m_fetchModpack, m.slot(1), choice.pack, &HutMessages::modpackLookedUp);
+        lookUp(map ? m_fetchMappack : m_fetchModpack, m.slot(1), choice.pack,
+               map ? &HutMessages::mappackLookedUp : &HutMessages::modpackLookedUp);
         return;
     }
-    if (choice.outcome == PackChoice::Installed) {
-        m_panels.update([&](HutPanels::State &s) {
-            s.lblModPack = choice.label;
-            s.lblmodpackurlVisible = false;
-            // Nothing to download: the area of a pack the hut no longer plays goes too.
-            s.PBModDLVisible = false;
-        });
-    }
-    Q_EMIT m_events.modpackInfoChanged();
+    if (choice.outcome == PackChoice::Installed)
+        m_panels.hutPackInstalled(map, choice.label);
+    packInfoChanged(map);
+}
+
+void HutMessages::packInfoChanged(bool map)
+{
+    if (map)
+        Q_EMIT m_events.mappackInfoChanged();
+    else
+        Q_EMIT m_events.modpackInfoChanged();
+}
+
+void HutMessages::mappackLookedUp(qint32 slot, const QByteArray &crc, const QByteArray &url)
+{
+    packLookedUp(true, slot, crc, url);
 }
 
 void HutMessages::modpackLookedUp(qint32 slot, const QByteArray &crc, const QByteArray &url)
 {
-    if (!stillLookedFor(false, slot, crc)) {
-        Q_EMIT m_events.modpackInfoChanged();
-        return;
+    packLookedUp(false, slot, crc, url);
+}
+
+void HutMessages::packLookedUp(bool map, qint32 slot, const QByteArray &crc, const QByteArray &url)
+{
+    if (stillLookedFor(map, slot, crc)) {
+        m_panels.hutPackLookedUp(map, url);
+        // Shown without waiting: the lobby (and a launch) goes on behind it.
+        if (url.isEmpty()) {
+            m_dialogs.open(map ? QStringLiteral("It appears this mappack is broken, report the problem to an admin!")
+                               : QStringLiteral("It appears this modpack is broken, report the problem to an admin!"));
+        }
     }
-    m_panels.update([&](HutPanels::State &s) {
-        s.PBModDLVisible = true;
-        s.cmdDLMODEnabled = true;
-        s.lblmodpackurl = url;
-    });
-    if (url.isEmpty()) {
-        m_dialogs.open(QStringLiteral("It appears this modpack is broken, report the problem to an admin!"));
-        m_panels.update([](HutPanels::State &s) {
-            s.PBModDLVisible = false;
-            s.lblmodpackurl = "No download available!";
-        });
-    }
-    m_panels.update([](HutPanels::State &s) { s.lblModPack = "modpack: <Broken>"; });
-    Q_EMIT m_events.modpackInfoChanged();
+    packInfoChanged(map);
 }
 
 bool HutMessages::optionIgnored(const LobbyMessage &m) const
@@ -246,8 +210,9 @@ bool HutMessages::optionIgnored(const LobbyMessage &m) const
     const UserRecord *own = m_state.own();
     if (!own)
         return true; // nothing to apply it to
-    // A user who has left that host's hut still names it in HostSlot.
-    return m.slot(1) == own->HostSlot && own->State != "CLIENT";
+    // A user who has left that host's hut still names it in HostSlot; one
+    // who has left it itself may still be its client until the lobby answers.
+    return m.slot(1) == own->HostSlot && (own->State != "CLIENT" || m_panels.hasLeftHutOf(own->HostSlot));
 }
 
 void HutMessages::onUseCustomPals(const LobbyMessage &m)
@@ -257,7 +222,7 @@ void HutMessages::onUseCustomPals(const LobbyMessage &m)
     UserRecord *own = m_state.own();
     if (m.word(2) != "TRUE") {
         own->CustomPals = false;
-        m_panels.update([](HutPanels::State &s) { s.tribeTabVisible = false; });
+        m_panels.showTribeTab(false);
         return;
     }
     own->CustomPals = true;
@@ -266,7 +231,7 @@ void HutMessages::onUseCustomPals(const LobbyMessage &m)
         m_state.Hut.SelectedTribe = qint16(qBound(-32768, own->HutPosition, 32767));
     else if (own->isHost())
         m_state.Hut.SelectedTribe = 0;
-    m_panels.update([](HutPanels::State &s) { s.tribeTabVisible = true; });
+    m_panels.showTribeTab(true);
     // A host's own choice coming back keeps the colours it has already sent.
     if (m.slot(1) != m_state.CurrentUser.OwnSlot && m_setDefaultColours)
         m_setDefaultColours();
@@ -282,7 +247,7 @@ void HutMessages::onConstant(const LobbyMessage &m)
         return;
     const bool on = m.word(2) == "ON";
     m_state.own()->ConstantsOn = on;
-    m_panels.update([on](HutPanels::State &s) { s.settingsTabVisible = on; });
+    m_panels.showSettingsTab(on);
 }
 
 void HutMessages::onFriendly(const LobbyMessage &m)

@@ -56,7 +56,9 @@ public:
 private:
     static PackInfoLater answeredAtOnce(PackInfoFetch fetch);
     bool optionIgnored(const LobbyMessage &m) const;
-    void followHostPack(bool map, const QByteArray &pack);
+    void onPack(bool map, const LobbyMessage &m);
+    void packInfoChanged(bool map);
+    void packLookedUp(bool map, qint32 slot, const QByteArray &crc, const QByteArray &url);
     // The steps after the look-up of a missing pack of the host at `slot`.
     void mappackLookedUp(qint32 slot, const QByteArray &crc, const QByteArray &url);
     void modpackLookedUp(qint32 slot, const QByteArray &crc, const QByteArray &url);

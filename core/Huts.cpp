@@ -70,5 +70,5 @@ void Huts::fillUserStateHooks(UserStateHandlers::Hooks &hooks)
     hooks.closePingProbe = [this] { ping.ClosePingProbe(); };
     hooks.pingProbeConnected = [this] { return ping.PingProbeConnected(); };
     hooks.showGamePanel = [this] { panels.showGamePanel(); };
-    hooks.hideGameAndTribePanels = [this] { panels.hideGameAndTribePanels(); };
+    hooks.hideGameAndTribePanels = [this] { panels.leaveHut(); };
 }

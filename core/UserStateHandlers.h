@@ -45,7 +45,8 @@ public:
 
         // The hut area (frmGame): shown and brought to the front.
         std::function<void()> showGamePanel;
-        // The hut's host went away: frmGame and FraTribePal hidden.
+        // The hut's host went away and the client has sent "BEIDLE": the hut
+        // area goes with frmGame, FraTribePal and both pack panels, at once.
         std::function<void()> hideGameAndTribePanels;
     };
 

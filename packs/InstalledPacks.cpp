@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 // Milliseconds between two rounds of window events during a scan.
@@ -24,13 +26,11 @@ InstalledPacks::InstalledPacks(const GameSetup &setup, ChatOutput &chat, QObject
 {
 }
 
-InstalledPacks::~InstalledPacks()
-{
-    delete CrcCalculator;
-}
+InstalledPacks::~InstalledPacks() = default;
 
 QList<InstalledPack> InstalledPacks::ScanFolder(const QString &folder, clsCRC32 &calculator,
-                                                QList<QString> *unreadable)
+                                                QList<QString> *unreadable,
+                                                const std::function<bool(const QString &name)> &betweenPacks)
 {
     const QDir dir(folder);
     // System: a broken link or special file named *.kaf is reported, not skipped silently.
@@ -51,15 +51,9 @@ QList<InstalledPack> InstalledPacks::ScanFolder(const QString &folder, clsCRC32 
 
     QList<InstalledPack> out;
     const clsCRC32::FolderScan scan(calculator, folder);
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
     for (const QString &name : names) {
-        // The scan may take a while over many packs; keep the window alive,
-        // without paying for a round of events on every pack.
-        if (sinceEvents.elapsed() >= EventInterval && QCoreApplication::instance()) {
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
+        if (betweenPacks && !betweenPacks(name))
+            return out;
         quint32 crc = 0;
         if (!calculator.Checksum(dir.filePath(name), true, &crc)) {
             if (unreadable)
@@ -71,70 +65,114 @@ QList<InstalledPack> InstalledPacks::ScanFolder(const QString &folder, clsCRC32 
     return out;
 }
 
-int InstalledPacks::rebuild(QList<InstalledPack> &table, const QString &folder, int selectedIndex,
-                            const char *kind)
+void InstalledPacks::build(bool map)
 {
-    QByteArray remembered;
-    if (selectedIndex >= 0 && selectedIndex < table.size())
-        remembered = table.at(selectedIndex).Crc;
-    Scanning = true;
-    if (!CrcCalculator)
-        CrcCalculator = new clsCRC32;
-    table.clear();
-    QList<QString> unreadable;
-    table = ScanFolder(folder, *CrcCalculator, &unreadable);
-    Scanning = false;
-    for (const QString &name : unreadable)
-        Chat.AddSystemMessage(QByteArray("Could not read ") + kind + " " + CodePage::fromUnicode(name)
-                              + ", it is left out.");
-    int selected = -1;
-    if (!remembered.isEmpty()) {
-        for (int i = 0; i < table.size(); ++i) {
-            if (table.at(i).Crc == remembered)
-                selected = i; // with duplicates the last one stays selected
+    Scan &scan = map ? m_map : m_mod;
+    if (scan.running) {
+        // The running scan may have listed the folder before the caller's
+        // change: one more follows it.
+        scan.again = true;
+        return;
+    }
+    scan.running = true;
+    if (!scan.calculator)
+        scan.calculator = std::make_unique<clsCRC32>();
+    const QPointer<InstalledPacks> self(this);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    // The scan may take a while over many packs or large ones without a
+    // checksum cache; keep the window alive, without paying for a round of
+    // events on every pack. Whatever runs then sees the list before.
+    const auto betweenPacks = [&](const QString &name) {
+        if (m_beforeEachPack)
+            m_beforeEachPack(name);
+        if (self && sinceEvents.elapsed() >= EventInterval && QCoreApplication::instance()) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
         }
+        return !self.isNull();
+    };
+    do {
+        scan.again = false;
+        QList<QString> unreadable;
+        QList<InstalledPack> fresh = ScanFolder(map ? Setup.MappacksFolder : Setup.ModpacksFolder,
+                                                *scan.calculator, &unreadable, betweenPacks);
+        if (!self)
+            return;   // the client ended meanwhile
+        (map ? InstalledMappacks : InstalledModpacks) = std::move(fresh);
+        const QByteArray kind = map ? "mappack" : "modpack";
+        for (const QString &name : unreadable)
+            Chat.AddSystemMessage("Could not read " + kind + " " + CodePage::fromUnicode(name) + ", it is left out.");
+        if (map)
+            Q_EMIT MappacksChanged();
+        else
+            Q_EMIT ModpacksChanged();
+        if (!self)
+            return;
+    } while (scan.again);
+    scan.running = false;
+
+    // Those waiting for the list run once it is current, each once; one may
+    // ask for another rescan, which then runs here and now.
+    const auto waiting = std::exchange(scan.waiting, {});
+    for (const Waiter &w : waiting) {
+        if ((!w.bound || w.context) && w.then)
+            w.then();
+        if (!self)
+            return;
     }
-    return selected;
 }
 
-int InstalledPacks::BuildMappackCrcList(int selectedIndex)
+void InstalledPacks::BuildMappackCrcList()
 {
-    if (Scanning)
-        return -1; // a scan is already running further up the stack
-    const int selected = rebuild(InstalledMappacks, Setup.MappacksFolder, selectedIndex, "mappack");
-    Q_EMIT MappacksChanged();
-    return selected;
+    build(true);
 }
 
-int InstalledPacks::BuildModpackCrcList(int selectedIndex)
+void InstalledPacks::BuildModpackCrcList()
 {
-    if (Scanning)
-        return -1; // a scan is already running further up the stack
-    const int selected = rebuild(InstalledModpacks, Setup.ModpacksFolder, selectedIndex, "modpack");
-    Q_EMIT ModpacksChanged();
-    return selected;
+    build(false);
 }
 
-namespace {
-
-const InstalledPack *findLast(const QList<InstalledPack> &table, const QByteArray &crc)
+void InstalledPacks::whenScanned(Scan &scan, QObject *context, std::function<void()> then)
 {
-    const InstalledPack *found = nullptr;
-    for (const InstalledPack &p : table) {
-        if (p.Crc == crc)
-            found = &p;
+    if (!scan.running) {
+        if (then)
+            then();
+        return;
     }
-    return found;
+    scan.waiting.append(Waiter{QPointer<QObject>(context), context != nullptr, std::move(then)});
 }
 
-} // namespace
+void InstalledPacks::whenMappacksScanned(QObject *context, std::function<void()> then)
+{
+    whenScanned(m_map, context, std::move(then));
+}
+
+void InstalledPacks::whenModpacksScanned(QObject *context, std::function<void()> then)
+{
+    whenScanned(m_mod, context, std::move(then));
+}
+
+int InstalledPacks::lastRowOf(const QList<InstalledPack> &table, const QByteArray &crc)
+{
+    int row = -1;
+    if (crc.isEmpty())
+        return row;
+    for (int i = 0; i < table.size(); ++i) {
+        if (table.at(i).Crc == crc)
+            row = i;   // with duplicates the last one
+    }
+    return row;
+}
 
 const InstalledPack *InstalledPacks::findMappack(const QByteArray &crc) const
 {
-    return findLast(InstalledMappacks, crc);
+    const int row = lastRowOf(InstalledMappacks, crc);
+    return row < 0 ? nullptr : &InstalledMappacks.at(row);
 }
 
 const InstalledPack *InstalledPacks::findModpack(const QByteArray &crc) const
 {
-    return findLast(InstalledModpacks, crc);
+    const int row = lastRowOf(InstalledModpacks, crc);
+    return row < 0 ? nullptr : &InstalledModpacks.at(row);
 }

@@ -4,7 +4,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class ChatOutput;
 class clsCRC32;
@@ -30,6 +34,14 @@ struct InstalledPack
 // case, and checksums each file through the .kaf.crc cache. A pack that
 // cannot be read is left out, with a status line, rather than listed with a
 // made-up identity.
+//
+// A scan lets the window's events run now and then (a large pack without a
+// checksum cache takes a while), so lobby messages, clicks and transfers run
+// in the middle of it. It therefore builds its list apart and puts it in
+// whole when done: until then every reader sees the list before. A rescan
+// asked for while one of the same kind runs follows that one (it is never
+// dropped); the map and the mod scans are independent of each other. A
+// pointer into a list (findMappack) is good only until the next event run.
 class InstalledPacks : public QObject
 {
     Q_OBJECT
@@ -43,30 +55,65 @@ public:
     qint32 InstalledMappackCount() const { return qint32(InstalledMappacks.size()); }
     qint32 InstalledModpackCount() const { return qint32(InstalledModpacks.size()); }
 
-    // Rescan MappacksFolder / ModpacksFolder. `selectedIndex` is the row the
-    // box had selected before (-1 for none); the result is the row to select
-    // afterwards: the last entry with the same crc8, or -1.
-    int BuildMappackCrcList(int selectedIndex = -1);
-    int BuildModpackCrcList(int selectedIndex = -1);
+    // Rescan MappacksFolder / ModpacksFolder: at once when no scan of that
+    // kind runs (returning once its list is in), else right after the
+    // running one (returning at once).
+    void BuildMappackCrcList();
+    void BuildModpackCrcList();
+
+    // `then` runs once no scan of that kind runs or waits to run: at once
+    // when none does, else right after the last one has put its list in. A
+    // caller that asked for a rescan after writing a pack file finds that
+    // pack then. Nothing runs when `context` is gone by then.
+    void whenMappacksScanned(QObject *context, std::function<void()> then);
+    void whenModpacksScanned(QObject *context, std::function<void()> then);
+
+    bool scanningMappacks() const { return m_map.running; }
+    bool scanningModpacks() const { return m_mod.running; }
+
+    // Tests: runs before each pack of a scan, where the window's events may
+    // run, with the pack's file name.
+    void setBeforeEachPack(std::function<void(const QString &name)> f) { m_beforeEachPack = std::move(f); }
 
     // The last entry with that crc8 (exact comparison), or nullptr.
     const InstalledPack *findMappack(const QByteArray &crc) const;
     const InstalledPack *findModpack(const QByteArray &crc) const;
+    // The row of the last entry with that crc8, or -1 (so that a box stays
+    // on its pack through a rescan; with duplicates the last one).
+    static int lastRowOf(const QList<InstalledPack> &table, const QByteArray &crc);
 
     // The scan itself, for a folder (used by both builds and by tests).
+    // `betweenPacks` runs before each pack; a false answer ends the scan
+    // (its result is then incomplete and not to be used).
     static QList<InstalledPack> ScanFolder(const QString &folder, clsCRC32 &calculator,
-                                           QList<QString> *unreadable);
+                                           QList<QString> *unreadable,
+                                           const std::function<bool(const QString &name)> &betweenPacks = {});
 
 Q_SIGNALS:
     void MappacksChanged();
     void ModpacksChanged();
 
 private:
-    int rebuild(QList<InstalledPack> &table, const QString &folder, int selectedIndex,
-                const char *kind);
+    struct Waiter
+    {
+        QPointer<QObject> context;
+        bool bound = false;   // dropped once `context` is gone
+        std::function<void()> then;
+    };
+    struct Scan
+    {
+        bool running = false;
+        bool again = false;
+        std::unique_ptr<clsCRC32> calculator;   // one each: a map and a mod scan may nest
+        QList<Waiter> waiting;
+    };
+
+    void build(bool map);
+    void whenScanned(Scan &scan, QObject *context, std::function<void()> then);
 
     const GameSetup &Setup;
     ChatOutput &Chat;
-    clsCRC32 *CrcCalculator = nullptr;
-    bool Scanning = false;
+    Scan m_map;
+    Scan m_mod;
+    std::function<void(const QString &)> m_beforeEachPack;
 };

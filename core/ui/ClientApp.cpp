@@ -374,7 +374,7 @@ void ClientApp::createCapabilities()
         };
         s.ClosePingHost = [&huts] { huts.ping.ClosePingHost(); };
         s.ClosePingProbe = [&huts] { huts.ping.ClosePingProbe(); };
-        s.HideGamePanel = [&huts] { huts.panels.update([](HutPanels::State &p) { p.frmGameVisible = false; }); };
+        s.HideGamePanel = [&huts] { huts.panels.hideGamePanel(); };
         s.LocalIP = [this] { return m_connection->LocalIP(); };
         // The pack installs and restores (InstallMappack ... RestoreModBackup)
         // are filled by the packs block through gameWatch->services().
@@ -414,13 +414,9 @@ void ClientApp::createCapabilities()
     caps.ranksView = std::make_unique<RanksView>(*caps.rankings, m_state.Options, lobby->lstRanks(),
                                                  lobby->lblYourRank());
     caps.mapPackPanel = new MapPackPanel(m_state.Setup, *caps.installedPacks);
-    caps.modPackPanel = new ModPackPanel(m_state.Setup, *caps.installedPacks, [this] {
-        // The hut's mod pack box keeps its pack, wherever the rescan puts it.
-        HostOptions &options = m_caps->huts->options;
-        const QByteArray chosen = options.selectedModpackCrc();
-        options.modPackListRebuilt(chosen,
-                                   m_caps->installedPacks->BuildModpackCrcList(options.boxes().cmbModPackIndex));
-    });
+    // The hut's mod pack box keeps its pack, wherever the rescan puts it.
+    caps.modPackPanel = new ModPackPanel(m_state.Setup, *caps.installedPacks,
+                                         [this] { m_caps->installedPacks->BuildModpackCrcList(); });
     // The window's layout takes the panels' controls onto the tabs.
     for (auto [frame, panel] : {std::pair<QWidget *, QWidget *>{lobby->FrameMaps(), caps.mapPackPanel},
                                 {lobby->FrameMods(), caps.modPackPanel}}) {
@@ -431,22 +427,12 @@ void ClientApp::createCapabilities()
 
     // --- getting packs: catalogues, catalogue and hut downloads
     {
-        // A rebuild keeps the host's pack boxes on the pack they showed; the
-        // hut hears of it only when that pack is gone.
-        HostOptions *options = &caps.huts->options;
+        // A rebuild keeps the host's pack boxes on the pack they showed (the
+        // options follow every rescan); the hut hears of it only when that
+        // pack is gone.
         InstalledPacks *installed = caps.installedPacks.get();
-        PackDownloads::Rebuild rebuild;
-        rebuild.mappacks = [options, installed] {
-            const QByteArray chosen = options->selectedMappackCrc();
-            options->mapPackListRebuilt(chosen, installed->BuildMappackCrcList(options->boxes().cmbMapPackIndex));
-        };
-        rebuild.modpacks = [options, installed] {
-            const QByteArray chosen = options->selectedModpackCrc();
-            options->modPackListRebuilt(chosen, installed->BuildModpackCrcList(options->boxes().cmbModPackIndex));
-        };
         caps.packDownloads = std::make_unique<PackDownloads>(m_state, *installed, caps.huts->panels,
-                                                             caps.huts->messages, commands, *m_chat, dialogs,
-                                                             std::move(rebuild));
+                                                             caps.huts->messages, commands, *m_chat, dialogs);
         caps.packDownloads->follow(m_events);
         connect(m_connection.get(), &LobbyConnection::closed, lobby,
                 [downloads = caps.packDownloads.get()] { downloads->connectionLost(); });

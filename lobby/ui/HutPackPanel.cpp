@@ -29,9 +29,7 @@ HutPackPanel::HutPackPanel(Kind kind, HutPanels &panels, QWidget *parent)
     layout->addWidget(url);
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, this, [this] {
-        m_panels.update([this](HutPanels::State &s) {
-            (m_kind == Kind::Mappack ? s.PBMapDLVisible : s.PBModDLVisible) = false;
-        });
+        m_panels.hidePackArea(m_kind == Kind::Mappack);
     });
     connect(&panels, &HutPanels::changed, this, &HutPackPanel::refresh);
     refresh();

@@ -90,7 +90,7 @@ TribePanel::TribePanel(TribeColours &colours, TribePreviews &previews, TribeColo
     outer->addWidget(scroll);
 
     connect(closeButton, &QPushButton::clicked, this,
-            [this] { m_panels.update([](HutPanels::State &s) { s.FraTribePalVisible = false; }); });
+            [this] { m_panels.closeTribePanel(); });
     connect(&colours, &TribeColours::coloursChanged, this, &TribePanel::refreshBoxes);
     connect(&previews, &TribePreviews::previewRepainted, this, &TribePanel::refreshPreview);
     connect(&panels, &HutPanels::changed, this, &TribePanel::refreshPanels);

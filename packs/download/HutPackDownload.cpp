@@ -13,7 +13,7 @@
 #include <QFile>
 
 HutPackDownload::HutPackDownload(Kind kind, ClientState &state, HutPanels &panels, HutMessages &messages,
-                                 const InstalledPacks &installed, CommandSink &commands, ChatOutput &chat,
+                                 InstalledPacks &installed, CommandSink &commands, ChatOutput &chat,
                                  DownloadedPack pack, QObject *parent)
     : QObject(parent)
     , m_kind(kind)
@@ -31,7 +31,12 @@ HutPackDownload::HutPackDownload(Kind kind, ClientState &state, HutPanels &panel
     connect(&m_dl, &DownLoad::RecievedBytes, this, &HutPackDownload::RecievedBytes);
     connect(&m_dl, &DownLoad::DLComplete, this, [this] { m_complete = true; });
     connect(&m_dl, &DownLoad::DLError, this, [this](const QString &e) { m_lastError = e; });
-    connect(&m_panels, &HutPanels::changed, this, &HutPackDownload::onPanels);
+    // The panel let go of this download's pack (another pack, the hut left):
+    // it ends without a word.
+    connect(&m_panels, &HutPanels::downloadLetGo, this, [this](bool ofMap) {
+        if (ofMap == map() && running() && m_step != Step::Ending)
+            abandon();
+    });
 }
 
 void HutPackDownload::setView(const std::function<void(State &)> &change)
@@ -44,55 +49,12 @@ void HutPackDownload::setView(const std::function<void(State &)> &change)
     Q_EMIT changed();
 }
 
-void HutPackDownload::setLabel(const QByteArray &text)
-{
-    const bool isMap = map();
-    m_ownLabel = text;
-    m_writing = true;
-    m_panels.update([&](HutPanels::State &s) { (isMap ? s.lblMappackURL : s.lblmodpackurl) = text; });
-    m_writing = false;
-}
-
-void HutPackDownload::setButton(bool enabled)
-{
-    const bool isMap = map();
-    m_writing = true;
-    m_panels.update([&](HutPanels::State &s) { (isMap ? s.cmdDLMAPEnabled : s.cmdDLMODEnabled) = enabled; });
-    m_writing = false;
-}
-
-void HutPackDownload::onPanels()
-{
-    if (m_writing || !running())
-        return;
-    // Whatever differs from what this download wrote is the dispatcher's.
-    const HutPanels::State &panel = m_panels.state();
-    const QByteArray &label = map() ? panel.lblMappackURL : panel.lblmodpackurl;
-    const bool button = map() ? panel.cmdDLMAPEnabled : panel.cmdDLMODEnabled;
-    if ((map() ? panel.mappackFor : panel.modpackFor) != m_crc) {
-        // The panel has let go of this download's pack (another pack, another
-        // hut or none): it is the dispatcher's as it stands, and the download
-        // ends without a word.
-        m_address = label;
-        m_dispatcherButton = button;
-        if (m_step == Step::Head || m_step == Step::Transfer)
-            abandon();
-        return;
-    }
-    if (label != m_ownLabel)
-        m_address = label;
-    if (button)
-        m_dispatcherButton = true;
-}
-
 bool HutPackDownload::sameHut() const
 {
     const UserRecord *own = m_state.own();
     const UserRecord *host = m_state.Users.at(m_hostSlot);
-    const HutPanels::State &panel = m_panels.state();
-    return own && host && own->State == "CLIENT" && own->HostSlot == m_hostSlot
-        && (map() ? host->Mappack : host->Modpack) == m_crc
-        && (map() ? panel.mappackFor : panel.modpackFor) == m_crc;
+    return own && host && own->State == "CLIENT" && own->HostSlot == m_hostSlot && !host->Name.isEmpty()
+        && (map() ? host->Mappack : host->Modpack) == m_crc && m_panels.holdsDownload(map(), m_crc);
 }
 
 void HutPackDownload::Start()
@@ -100,22 +62,25 @@ void HutPackDownload::Start()
     if (m_step != Step::Idle)
         return;   // one download of a kind at a time
     const bool isMap = map();
-    const HutPanels::State &panel = m_panels.state();
-    // Only the pack the own hut's host plays now, once its address is known.
+    // Only while the player is a client of a hut that is still there (its
+    // host hosts, and the client has not left it), for the pack its host
+    // plays now, once the panel holds that pack's address.
     const UserRecord *own = m_state.own();
-    const UserRecord *host = own && own->State == "CLIENT" ? m_state.Users.at(own->HostSlot) : nullptr;
-    const QByteArray &offered = isMap ? panel.mappackFor : panel.modpackFor;
-    if (!host || !(isMap ? panel.cmdDLMAPEnabled : panel.cmdDLMODEnabled) || offered.isEmpty()
-        || offered != (isMap ? host->Mappack : host->Modpack))
+    if (!own || own->State != "CLIENT" || m_panels.hasLeftHutOf(own->HostSlot))
         return;
-    m_address = isMap ? panel.lblMappackURL : panel.lblmodpackurl;
-    m_ownLabel = m_address;
-    m_dispatcherButton = true;
-    m_hostSlot = own->HostSlot;
-    m_crc = offered;
-    setButton(false);
+    const qint32 hostSlot = own->HostSlot;
+    const UserRecord *host = m_state.Users.at(hostSlot);
+    if (!host || host->Name.isEmpty() || !host->isHost())
+        return;
+    const QByteArray crc = isMap ? host->Mappack : host->Modpack;
+    const QByteArray address = m_panels.beginDownload(isMap, crc);
+    if (address.isEmpty())
+        return;
+    m_hostSlot = hostSlot;
+    m_crc = crc;
+    ++m_run;
     setView([](State &s) { s.barVisible = true; });
-    m_dl.setUrl(CodePage::toUnicode(m_address));
+    m_dl.setUrl(CodePage::toUnicode(address));
     m_dl.setSaveLocation(m_pack.zip(isMap));
     m_complete = false;
     m_lastError.clear();
@@ -175,13 +140,42 @@ void HutPackDownload::onStep()
         end(true, "The " + kind + " download failed (" + why("cancelled") + ").");
         return;
     }
+    // Unpacking rescans the pack folder, which lets events run: the hut may
+    // move on meanwhile, or the player leave it, and this download then ends
+    // there and then.
+    m_step = Step::Installing;
+    const quint64 run = m_run;
+    QString unpackFailure;
+    const bool unpacked = m_pack.install(zip, CodePage::fromUnicode(m_dl.Url()), &unpackFailure);
+    if (m_step != Step::Installing || m_run != run)
+        return;
     // A zip that cannot be unpacked (one cut short, say) is a failed
     // download: the chat line gives the reason, no box holds the panel.
-    QString unpackFailure;
-    if (!m_pack.install(zip, CodePage::fromUnicode(m_dl.Url()), &unpackFailure)) {
+    if (!unpacked) {
         if (unpackFailure.isEmpty())
             unpackFailure = QStringLiteral("it cannot be unpacked");
         end(true, "The " + kind + " could not be downloaded (" + CodePage::fromUnicode(unpackFailure) + ").");
+        return;
+    }
+    // The new pack is in the list once the rescan asked for by the install
+    // is done; a scan of the folder that was running then goes first.
+    m_step = Step::Checking;
+    const auto check = [this, run] {
+        if (m_step == Step::Checking && m_run == run)
+            answerInstalled();
+    };
+    if (isMap)
+        m_installed.whenMappacksScanned(this, check);
+    else
+        m_installed.whenModpacksScanned(this, check);
+}
+
+void HutPackDownload::answerInstalled()
+{
+    const bool isMap = map();
+    const QByteArray kind = isMap ? "mappack" : "modpack";
+    if (!sameHut()) {
+        endQuietly();
         return;
     }
     // Answer the host's choice, which is still this pack, from the packs installed now.
@@ -190,13 +184,12 @@ void HutPackDownload::onStep()
         return;
     }
     m_step = Step::Idle;
-    setLabel(m_address);
+    m_panels.endDownload(isMap);
     const LobbyMessage again((isMap ? "MAPPACK " : "MODPACK ") + QByteArray::number(m_hostSlot) + ' ' + m_crc);
     if (isMap)
         m_messages.onMappack(again);
     else
         m_messages.onModpack(again);
-    setButton(true);
     Q_EMIT finished();
 }
 
@@ -208,22 +201,19 @@ void HutPackDownload::end(bool answerFalse, const QByteArray &line)
     }
     const bool isMap = map();
     m_step = Step::Idle;
-    setLabel(m_address);
+    m_panels.endDownload(isMap);
     if (answerFalse)
         m_commands.SendCommand(isMap ? "MAPPACKOK FALSE" : "MODPACKOK FALSE");
     if (!line.isEmpty())
         m_chat.AddSystemMessage(line);
-    setButton(true);
     Q_EMIT finished();
 }
 
 void HutPackDownload::endQuietly()
 {
-    // Nothing is said for a hut or a pack that is no longer the player's; the
-    // panel is left as the dispatcher last set it.
+    // Nothing is said for a hut or a pack that is no longer the player's.
     m_step = Step::Idle;
-    setLabel(m_address);
-    setButton(m_dispatcherButton);
+    m_panels.endDownload(map());
     setView([](State &s) { s.barVisible = false; });
     Q_EMIT finished();
 }
@@ -232,13 +222,19 @@ void HutPackDownload::abandon()
 {
     // Nothing goes to the lobby: the dispatcher has answered the new pack,
     // or there is no hut (or no connection) to answer.
-    m_step = Step::Ending;
-    setLabel(m_address);
-    setButton(m_dispatcherButton);
+    const Step was = m_step;
+    m_panels.endDownload(map());
     setView([](State &s) {
         s.barVisible = false;
         s.barValue = 0;
     });
+    if (was == Step::Installing || was == Step::Checking) {
+        // The zip is gone already; the install in progress goes no further.
+        m_step = Step::Idle;
+        Q_EMIT finished();
+        return;
+    }
+    m_step = Step::Ending;
     if (m_dl.busy())
         m_dl.Cancel();   // onStep follows once the zip is let go
     else
@@ -247,13 +243,13 @@ void HutPackDownload::abandon()
 
 void HutPackDownload::hutChanged()
 {
-    if ((m_step == Step::Head || m_step == Step::Transfer) && !sameHut())
+    if (running() && m_step != Step::Ending && !sameHut())
         abandon();
 }
 
 void HutPackDownload::connectionLost()
 {
-    if (m_step == Step::Head || m_step == Step::Transfer)
+    if (running() && m_step != Step::Ending)
         abandon();
 }
 
@@ -271,10 +267,13 @@ void HutPackDownload::RecievedBytes(qint64 bytes)
         s.barMax = max;
         s.barValue = value;
     });
-    setLabel("Downloading: " + QByteArray::number(bytes) + " / " + QByteArray::number(m_dl.FileSize()));
+    m_panels.downloadProgress(map(), "Downloading: " + QByteArray::number(bytes) + " / "
+                                         + QByteArray::number(m_dl.FileSize()));
 }
 
 void HutPackDownload::AbortModpackDL_Click()
 {
     m_commands.SendCommand("BEIDLE");
+    // The client leaves by itself: the hut's panels and downloads go now.
+    m_panels.leaveHut();
 }

@@ -124,7 +124,7 @@ void tst_HutHosting::hosting()
     client.state.Game.GameRunning = gameRunning;
     client.state.Game.GameRole = gameRole;
     client.state.Hut.SelectedTribe = 3;
-    client.panels.update([](HutPanels::State &s) { s.fraCreateHutVisible = true; });
+    client.panels.toggleCreateHut();
     QVERIFY(client.connectTo(*m_server));
 
     client.hosting.Player_Click(player, password);

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void packMessages_data();
     void packMessages();
     void sameCrcTwice();
+    void packMessageDuringARescan_data();
+    void packMessageDuringARescan();
     void brokenPack();
     void laterMessagesWaitForTheWebHost();
     void missingPackFromTheWebHost();
@@ -169,6 +171,63 @@ void tst_HutMessages::packMessages()
         QVERIFY(!panels.PBMapDLVisible);
         QVERIFY(!panels.PBModDLVisible);
     }
+    QVERIFY(client.dialogs.questions.isEmpty());
+}
+
+// The host's pack message handled while the own packs are scanned again (a
+// download just finished, the mod list's refresh): the list before answers,
+// so an installed pack is "TRUE", whichever kind is being scanned.
+void tst_HutMessages::packMessageDuringARescan_data()
+{
+    QTest::addColumn<bool>("map");
+    QTest::addColumn<bool>("scanMap");
+    QTest::newRow("MAPPACK during a map scan") << true << true;
+    QTest::newRow("MODPACK during a mod scan") << false << false;
+    QTest::newRow("MAPPACK during a mod scan") << true << false;
+}
+
+void tst_HutMessages::packMessageDuringARescan()
+{
+    QFETCH(bool, map);
+    QFETCH(bool, scanMap);
+    QTemporaryDir folder;
+    HutTestClient client;
+    client.state.Setup.MappacksFolder = folder.filePath(QStringLiteral("mappacks"));
+    client.state.Setup.ModpacksFolder = folder.filePath(QStringLiteral("modpacks"));
+    for (const QString &packs : {client.state.Setup.MappacksFolder, client.state.Setup.ModpacksFolder}) {
+        QVERIFY(QDir().mkpath(packs));
+        for (const char *name : {"alpha", "beta"}) {
+            QFile f(packs + QStringLiteral("/%1.kaf").arg(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(name) + (packs == client.state.Setup.MappacksFolder ? " map" : " mod"));
+        }
+    }
+    client.packs.BuildMappackCrcList();
+    client.packs.BuildModpackCrcList();
+    const QByteArray crc = (map ? client.packs.InstalledMappacks : client.packs.InstalledModpacks).at(1).Crc;
+    client.setOwn(5, "CLIENT");
+    client.state.own()->HostSlot = 3;
+    client.panels.followOwnState(QByteArray("CLIENT"), 3);
+    QVERIFY(client.connectTo(*m_server));
+
+    // The message comes in while the scan lets the window's events run.
+    const QByteArray ok = map ? "MAPPACKOK" : "MODPACKOK";
+    bool sent = false;
+    client.packs.setBeforeEachPack([&](const QString &) {
+        if (sent)
+            return;
+        sent = true;
+        m_server->send(0, (map ? "MAPPACK 3 " : "MODPACK 3 ") + crc);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->messages(0).contains(ok + " TRUE")
+                                     || m_server->messages(0).contains(ok + " FALSE"),
+                                 5000);
+    });
+    scanMap ? client.packs.BuildMappackCrcList() : client.packs.BuildModpackCrcList();
+    QVERIFY(sent);
+    QCOMPARE(sentAfterVersion(*m_server, client), Commands{ok + " TRUE"});
+    QCOMPARE(map ? client.panels.state().lblmappack : client.panels.state().lblModPack,
+             QByteArray(map ? "Mappack: beta.kaf" : "Modpack: beta.kaf"));
+    QVERIFY(map ? client.state.Hut.HutMappackOn : client.state.Hut.HutModpackOn);
     QVERIFY(client.dialogs.questions.isEmpty());
 }
 

@@ -11,6 +11,9 @@ class tst_HutPanels : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void followsOwnState();
+    void ownLeavingGoesAtOnce_data();
+    void ownLeavingGoesAtOnce();
+    void downloadAreaHoldsItsPack();
 };
 
 void tst_HutPanels::followsOwnState()
@@ -41,11 +44,9 @@ void tst_HutPanels::followsOwnState()
         panels.followOwnState(step.state);
         QCOMPARE(raised.count() == 1, step.raised);
         if (step.openMenuAndColours) {
-            panels.update([](HutPanels::State &s) {
-                s.fraGameMenuVisible = true;
-                s.tribeTabVisible = true;
-                s.FraTribePalVisible = true;
-            });
+            panels.openGameMenu();
+            panels.showTribeTab(true);
+            panels.openTribePanel();
         }
         const HutPanels::State &s = panels.state();
         QVERIFY2(s.frmGameVisible == step.area, step.what);
@@ -55,9 +56,107 @@ void tst_HutPanels::followsOwnState()
     }
     // A refresh that finds the user no longer hosting closes the menu.
     panels.followOwnState(QByteArray("HOST"));
-    panels.update([](HutPanels::State &s) { s.fraGameMenuVisible = true; });
+    panels.openGameMenu();
     panels.ownStateRefreshed(false);
     QVERIFY(!panels.state().fraGameMenuVisible);
+}
+
+// The client leaves its hut itself (its own "BEIDLE"): the whole hut area
+// goes at once, and a record that still names that hut (the lobby has not
+// answered) brings none of it back; the record's next word does.
+void tst_HutPanels::ownLeavingGoesAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("state");       // the own state in the hut
+    QTest::addColumn<QByteArray>("next");        // what the record says next
+    QTest::addColumn<qint32>("nextHost");
+    QTest::addColumn<bool>("areaAfter");
+    QTest::newRow("client, lobby silent") << QByteArray("CLIENT") << QByteArray("CLIENT") << qint32(3) << false;
+    QTest::newRow("client, lobby answers idle") << QByteArray("CLIENT") << QByteArray("IDLE") << qint32(3) << false;
+    QTest::newRow("client, then another hut") << QByteArray("CLIENT") << QByteArray("CLIENT") << qint32(4) << true;
+    QTest::newRow("host, lobby silent") << QByteArray("HOST") << QByteArray("HOST") << qint32(0) << false;
+    QTest::newRow("host, then a client") << QByteArray("HOST") << QByteArray("CLIENT") << qint32(4) << true;
+}
+
+void tst_HutPanels::ownLeavingGoesAtOnce()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QByteArray, next);
+    QFETCH(qint32, nextHost);
+    QFETCH(bool, areaAfter);
+    HutPanels panels;
+    panels.followOwnState(state, 3);
+    panels.ownStateRefreshed(state == "HOST");
+    panels.openGameMenu();
+    panels.showTribeTab(true);
+    panels.openTribePanel();
+    for (bool map : {true, false}) {
+        panels.hutPackChosen(map, "0A0B0C0D");
+        panels.hutPackLookedUp(map, "http://packs.example/p.zip");
+    }
+    QVERIFY(panels.state().PBMapDLVisible && panels.state().PBModDLVisible && panels.state().cmdDLMAPEnabled);
+    QVERIFY(panels.beginDownload(true, "0A0B0C0D") == "http://packs.example/p.zip");
+    QSignalSpy letGo(&panels, &HutPanels::downloadLetGo);
+
+    panels.leaveHut();
+    const auto gone = [&panels](const char *when) {
+        const HutPanels::State &s = panels.state();
+        QVERIFY2(!s.frmGameVisible && !s.fraGameMenuVisible && !s.FraTribePalVisible && !s.tribeTabVisible, when);
+        QVERIFY2(!s.PBMapDLVisible && !s.PBModDLVisible && !s.cmdDLMAPEnabled && !s.cmdDLMODEnabled, when);
+        QVERIFY2(s.lblMappackURL.isEmpty() && s.mappackFor.isEmpty() && s.modpackFor.isEmpty(), when);
+        QVERIFY2(!s.cmdlaunchVisible && !s.GameMenuEnabled, when);
+    };
+    gone("at once");
+    QCOMPARE(letGo.count(), 1);   // the map download, not the mod area that had none
+    QCOMPARE(letGo.first().first().toBool(), true);
+    QVERIFY(panels.hasLeftHutOf(3) == (state == "CLIENT"));
+    QVERIFY(panels.beginDownload(true, "0A0B0C0D").isEmpty());
+    // Whatever else the lobby says meanwhile, the record still names the hut.
+    panels.followOwnState(state, 3);
+    panels.ownStateRefreshed(state == "HOST");
+    gone("the record unchanged");
+
+    panels.followOwnState(next, nextHost);
+    QCOMPARE(panels.state().frmGameVisible, areaAfter);
+    QVERIFY(!panels.hasLeftHutOf(3) || next == state);
+}
+
+// The download area keeps the host's address and its button; a download
+// shows its progress there and gives both back when it ends; a change of the
+// host's pack lets go of a running download.
+void tst_HutPanels::downloadAreaHoldsItsPack()
+{
+    HutPanels panels;
+    panels.followOwnState(QByteArray("CLIENT"), 3);
+    QSignalSpy letGo(&panels, &HutPanels::downloadLetGo);
+    QVERIFY(panels.beginDownload(false, "0A0B0C0D").isEmpty());   // nothing offered yet
+    panels.hutPackChosen(false, "0A0B0C0D");
+    QVERIFY(panels.awaitsPack(false, "0A0B0C0D"));
+    panels.hutPackLookedUp(false, "http://a/p.zip");
+    const HutPanels::State &s = panels.state();
+    QVERIFY(s.PBModDLVisible && s.cmdDLMODEnabled);
+    QVERIFY(panels.beginDownload(false, "FFFFFFFF").isEmpty());   // not the host's pack
+    QCOMPARE(panels.beginDownload(false, "0A0B0C0D"), QByteArray("http://a/p.zip"));
+    QVERIFY(!s.cmdDLMODEnabled);
+    QVERIFY(panels.beginDownload(false, "0A0B0C0D").isEmpty());   // one at a time
+    panels.downloadProgress(false, "Downloading: 10 / 20");
+    QCOMPARE(s.lblmodpackurl, QByteArray("Downloading: 10 / 20"));
+    // The same pack's address again (the host said it once more): kept for the end.
+    panels.hutPackChosen(false, "0A0B0C0D");
+    panels.hutPackLookedUp(false, "http://b/p.zip");
+    QCOMPARE(s.lblmodpackurl, QByteArray("Downloading: 10 / 20"));
+    QVERIFY(!s.cmdDLMODEnabled);
+    QVERIFY(panels.holdsDownload(false, "0A0B0C0D"));
+    panels.endDownload(false);
+    QCOMPARE(s.lblmodpackurl, QByteArray("http://b/p.zip"));
+    QVERIFY(s.cmdDLMODEnabled);
+    QCOMPARE(letGo.count(), 0);
+
+    QVERIFY(!panels.beginDownload(false, "0A0B0C0D").isEmpty());
+    panels.hutPackChosen(false, "11111111");
+    QCOMPARE(letGo.count(), 1);
+    QVERIFY(!panels.holdsDownload(false, "0A0B0C0D"));
+    QVERIFY(s.lblmodpackurl.isEmpty() && !s.cmdDLMODEnabled);
+    QCOMPARE(s.modpackFor, QByteArray("11111111"));
 }
 
 QTEST_APPLESS_MAIN(tst_HutPanels)

@@ -82,7 +82,7 @@ struct Client
         GameServices s = packGameServices(state, *installer, huts->colours, files.chat);
         s.ClosePingHost = [this] { huts->ping.ClosePingHost(); };
         s.ClosePingProbe = [this] { huts->ping.ClosePingProbe(); };
-        s.HideGamePanel = [this] { huts->panels.update([](HutPanels::State &p) { p.frmGameVisible = false; }); };
+        s.HideGamePanel = [this] { huts->panels.hideGamePanel(); };
         s.LocalIP = [this] { return connection.LocalIP(); };
         watch = std::make_unique<GameWatch>(state, connection, files.chat, errors, starter, memory, points, s);
         watch->setIntervals(100, 400, 20); // six join ticks outlast a slow start

@@ -389,6 +389,96 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(s.joiner->home.filePath(QStringLiteral("mappacks/greenhills.kaf"))));
     }
 
+    // The client leaves the hut by itself (its host went away, or the player
+    // clicked the exit-hut picture), and the lobby does not answer the
+    // "BEIDLE": the pack panels go at once, a click where Download was
+    // fetches nothing, a download under way ends, and nothing more is said
+    // about the hut's packs, even when the lobby still relays the host's.
+    void ownLeavingTakesThePackPanels_data()
+    {
+        QTest::addColumn<QByteArray>("how");
+        QTest::addColumn<bool>("downloading");
+        QTest::newRow("host gone") << QByteArray("host gone") << false;
+        QTest::newRow("exit-hut picture") << QByteArray("exit picture") << false;
+        QTest::newRow("host gone during a download") << QByteArray("host gone") << true;
+        QTest::newRow("exit-hut picture during a download") << QByteArray("exit picture") << true;
+    }
+    void ownLeavingTakesThePackPanels()
+    {
+        QFETCH(QByteArray, how);
+        QFETCH(bool, downloading);
+        MadeUpHutScene s;
+        s.start("greenhills", "fastshamans");
+        if (QTest::currentTestFailed())
+            return;
+        // This lobby never answers a leaving.
+        s.lobby.respond("BEIDLE", [](int, const QList<QByteArray> &) {});
+        s.join();
+        if (QTest::currentTestFailed())
+            return;
+        LobbyForm &form = s.player->form();
+        QHash<bool, QPoint> downloadAt;
+        for (bool map : {true, false}) {
+            QTRY_VERIFY_WITH_TIMEOUT(s.area(map)->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(s.downloadButton(map)->isVisible() && s.downloadButton(map)->isEnabled(), 5000);
+            downloadAt[map] = s.downloadButton(map)->mapTo(&form, s.downloadButton(map)->rect().center());
+        }
+        const QByteArray mapZip = "/packs/greenhills.zip";
+        const QByteArray modZip = "/packs/fastshamans.zip";
+        const QString partial = s.player->home.filePath(QStringLiteral("mappack.zip"));
+        if (downloading) {
+            s.web.serve(mapZip, WebHost::hostile("trickle body", QByteArray(9000, 'o'), 100));
+            click(s.downloadButton(true));
+            QVERIFY(s.lobby.waitForMessage(s.playerClient, "MAPPACKOK DOWNLOADING", 10000));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(partial), 5000);
+        }
+        const int fetched = s.web.requestCount(mapZip) + s.web.requestCount(modZip);
+
+        if (how == "host gone") {
+            s.lobby.send(s.playerClient, "USERSTATE " + QByteArray::number(MadeUpHutScene::BramSlot) + " IDLE");
+        } else {
+            auto *exit = s.player->placed<QPushButton>(LobbyForm::Place::ExitHutButton);
+            QVERIFY(exit && exit->isVisible());
+            click(exit);
+        }
+        QVERIFY(s.lobby.waitForMessage(s.playerClient, "BEIDLE", 5000));
+        const qsizetype left = s.lobby.messages(s.playerClient).indexOf("BEIDLE");
+        for (bool map : {true, false}) {
+            QTRY_VERIFY_WITH_TIMEOUT(!s.area(map)->isVisible(), 5000);
+            QVERIFY(!s.downloadButton(map)->isVisible());
+            QVERIFY(!s.downloadButton(map)->isEnabled());
+        }
+        // The lobby has not taken the leaving in.
+        QCOMPARE(s.player->state().own()->State, QByteArray("CLIENT"));
+        if (downloading)
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(partial), 5000);
+
+        // Where Download was, a click reaches whatever shows there now.
+        for (bool map : {true, false}) {
+            QWidget *under = form.childAt(downloadAt[map]);
+            if (!under)
+                under = &form;
+            QVERIFY(under->isVisible());
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&form, downloadAt[map]));
+        }
+        // A slow lobby still relays the host's pack choices.
+        s.lobby.send(s.playerClient, "MAPPACK " + QByteArray::number(MadeUpHutScene::BramSlot) + " "
+                                         + s.pack("twinrivers").crc);
+        s.lobby.send(s.playerClient, "MODPACK " + QByteArray::number(MadeUpHutScene::BramSlot) + " "
+                                         + s.pack("nightsky").crc);
+        QTest::qWait(500);
+        QCOMPARE(s.web.requestCount(mapZip) + s.web.requestCount(modZip), fetched);
+        QCOMPARE(s.web.requestCount("/packs/twinrivers.zip") + s.web.requestCount("/packs/nightsky.zip"), 0);
+        for (const QByteArray &m : s.sentSince(left + 1))
+            QVERIFY2(!m.startsWith("MAPPACKOK") && !m.startsWith("MODPACKOK"), m.constData());
+        for (bool map : {true, false})
+            QVERIFY(!s.area(map)->isVisible());
+        QVERIFY(!s.player->placed<GamePanel>(LobbyForm::Place::GamePanel)->isVisible());
+        QVERIFY(!QFile::exists(partial));
+        QVERIFY(!QFile::exists(s.player->home.filePath(QStringLiteral("mappacks/greenhills.kaf"))));
+        QVERIFY(s.player->dialogs.questions.isEmpty());
+    }
+
     // Leaving the hut ends a running download.
     void leavingTheHutEndsTheDownload()
     {

@@ -1,3 +1,4 @@
+#include "packs/CRC32.h"
 #include "packs/PackCatalog.h"
 #include "packs/download/HutPackDownload.h"
 #include "packs/download/PackDownloads.h"
@@ -89,6 +90,53 @@ private Q_SLOTS:
         QVERIFY(labels.contains("Downloading: " + QByteArray::number(zip.size()) + " / " + QByteArray::number(zip.size())));
         QVERIFY(!QFile::exists(rig.pack(map).zip(map)));
         QVERIFY(map ? rig.files.packs.findMappack(crc) : rig.files.packs.findModpack(crc));
+    }
+
+    // The zip comes in while the map packs are being scanned (a catalogue
+    // run's rescan, the start-up's): the pack is found in the list that
+    // follows, a map pack after the running map scan, a mod pack at once,
+    // and the hut hears "TRUE".
+    void downloadFinishedDuringAScan_data()
+    {
+        QTest::addColumn<bool>("map");
+        QTest::newRow("map pack during a map scan") << true;
+        QTest::newRow("mod pack during a map scan") << false;
+    }
+    void downloadFinishedDuringAScan()
+    {
+        QFETCH(bool, map);
+        HutRig rig;
+        writeFile(WinPath::join(rig.files.setup.MappacksFolder, QByteArray("aaa.kaf")), "an installed pack");
+        rig.files.packs.BuildMappackCrcList();
+        const auto [bytes, crc] = rig.kaf("hut");
+        const QByteArray folder = map ? "mappacks/" : "modpacks/";
+        rig.serveZip("/packs/hut.zip", {ZipEntry(folder + "hut.kaf", bytes)});
+        rig.hostChooses(map, crc, rig.web.url("/packs/hut.zip").toEncoded());
+        HutPackDownload dl(map ? HutPackDownload::Kind::Mappack : HutPackDownload::Kind::Modpack, rig.state,
+                           rig.panels, rig.messages, rig.files.packs, rig.commands, rig.chat, rig.pack(map));
+        QSignalSpy finished(&dl, &HutPackDownload::finished);
+        const QString kaf = rig.files.client(QString::fromLatin1(folder + "hut.kaf"));
+        const QString zip = rig.pack(map).zip(map);
+        bool started = false;
+        rig.files.packs.setBeforeEachPack([&](const QString &) {
+            if (started || !rig.files.packs.scanningMappacks())
+                return;
+            started = true;
+            dl.Start();
+            // The transfer ends and the zip is unpacked while the scan is here.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(kaf) && !QFile::exists(zip), 10000);
+        });
+        rig.files.packs.BuildMappackCrcList();
+        QVERIFY(started);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        const QByteArray ok = map ? "MAPPACKOK" : "MODPACKOK";
+        QCOMPARE(rig.commands.commands, (QList<QByteArray>{ok + " DOWNLOADING", ok + " TRUE"}));
+        QVERIFY(rig.chat.systemMessages.isEmpty());
+        QVERIFY(map ? rig.files.packs.findMappack(crc) : rig.files.packs.findModpack(crc));
+        QVERIFY(rig.files.packs.findMappack(crc8(clsCRC32::ofBytes("an installed pack"))));
+        QVERIFY(map ? rig.panels.state().cmdDLMAPEnabled : rig.panels.state().cmdDLMODEnabled);
+        QCOMPARE(map ? rig.panels.state().lblmappack : rig.panels.state().lblModPack,
+                 QByteArray(map ? "Mappack: hut.kaf" : "Modpack: hut.kaf"));
     }
 
     void progressInKilobytes()
@@ -349,6 +397,9 @@ private Q_SLOTS:
         QTest::newRow("idle") << QByteArray() << qint32(3);
         QTest::newRow("host") << QByteArray("HOST") << qint32(0);
         QTest::newRow("client of another host") << QByteArray("CLIENT") << qint32(4);
+        // The lobby has not yet answered the client's own leaving.
+        QTest::newRow("host gone") << QByteArray("host gone") << qint32(3);
+        QTest::newRow("hut left by the client") << QByteArray("left") << qint32(3);
     }
     void startOutsideTheHutFetchesNothing()
     {
@@ -360,6 +411,13 @@ private Q_SLOTS:
         rig.state.own()->State = state;
         rig.state.own()->HostSlot = hostSlot;
         rig.state.Users.at(4)->State = "HOST";
+        if (state == "host gone" || state == "left") {
+            rig.state.own()->State = "CLIENT";
+            if (state == "host gone")
+                rig.state.Users.at(3)->State = "IDLE";
+            else
+                rig.panels.leaveHut();
+        }
         HutPackDownload dl(HutPackDownload::Kind::Mappack, rig.state, rig.panels, rig.messages, rig.files.packs,
                            rig.commands, rig.chat, rig.pack(true));
         dl.Start();
@@ -413,8 +471,15 @@ private Q_SLOTS:
         HutRig rig;
         HutPackDownload dl(HutPackDownload::Kind::Modpack, rig.state, rig.panels, rig.messages, rig.files.packs,
                            rig.commands, rig.chat, rig.pack(false));
+        rig.hostChooses(false, "0000000A", "http://packs.example/a.zip");
+        QVERIFY(rig.panels.state().PBModDLVisible);
         dl.AbortModpackDL_Click();
         QCOMPARE(rig.commands.commands, QList<QByteArray>{"BEIDLE"});
+        // The client leaves by itself: the panel goes without waiting for the lobby.
+        QVERIFY(!rig.panels.state().PBModDLVisible);
+        QVERIFY(!rig.panels.state().cmdDLMODEnabled);
+        dl.Start();
+        QVERIFY(!dl.running());
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <memory>
 #include <QtTest>
 
 namespace {
@@ -59,7 +61,7 @@ private Q_SLOTS:
         RecordingChatOutput chat;
         InstalledPacks packs(setup, chat);
         QSignalSpy changed(&packs, &InstalledPacks::MappacksChanged);
-        QCOMPARE(packs.BuildMappackCrcList(), -1);
+        packs.BuildMappackCrcList();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(names(packs.InstalledMappacks),
                  (QStringList{QStringLiteral("A.KAF"), QStringLiteral("b.kaf"), QStringLiteral("c.Kaf")}));
@@ -97,16 +99,18 @@ private Q_SLOTS:
         InstalledPacks packs(setup, chat);
         packs.BuildMappackCrcList();
         const QByteArray chosen = packs.InstalledMappacks.at(0).Crc; // m.kaf
-        // A new pack sorts in front; the selected row moves with its pack.
+        // A new pack sorts in front; the row of the pack moves with it.
         writeFile(setup.MappacksFolder + QStringLiteral("/a.kaf"), "first");
-        QCOMPARE(packs.BuildMappackCrcList(0), 1);
+        packs.BuildMappackCrcList();
+        QCOMPARE(InstalledPacks::lastRowOf(packs.InstalledMappacks, chosen), 1);
         QCOMPARE(packs.InstalledMappacks.at(1).Crc, chosen);
         // A copy under another name: the last one with that checksum wins.
         QFile::copy(setup.MappacksFolder + QStringLiteral("/m.kaf"), setup.MappacksFolder + QStringLiteral("/y.kaf"));
-        QCOMPARE(packs.BuildMappackCrcList(1), 2); // a, m, y, z
+        packs.BuildMappackCrcList();
+        QCOMPARE(InstalledPacks::lastRowOf(packs.InstalledMappacks, chosen), 2); // a, m, y, z
         QCOMPARE(packs.findMappack(chosen)->FileName, QStringLiteral("y.kaf"));
-        QCOMPARE(packs.BuildMappackCrcList(-1), -1);
-        QCOMPARE(packs.BuildMappackCrcList(99), -1);
+        QCOMPARE(InstalledPacks::lastRowOf(packs.InstalledMappacks, QByteArray()), -1);
+        QCOMPARE(InstalledPacks::lastRowOf(packs.InstalledMappacks, "00000000"), -1);
         QVERIFY(!packs.findMappack("00000000"));
     }
 
@@ -140,6 +144,130 @@ private Q_SLOTS:
         f.close();
         packs.BuildMappackCrcList();
         QCOMPARE(packs.InstalledMappacks.at(0).Crc, crc8(clsCRC32::ofBytes("two")));
+    }
+
+    // While a rescan runs, whatever runs between its packs (lobby messages,
+    // clicks, transfers) sees the whole list before; the new one comes in
+    // whole at the end.
+    void rescanKeepsTheListBeforeUntilDone()
+    {
+        for (const char *name : {"a", "b", "c"})
+            writeFile(setup.MappacksFolder + QStringLiteral("/%1.kaf").arg(QLatin1String(name)), name);
+        RecordingChatOutput chat;
+        InstalledPacks packs(setup, chat);
+        packs.BuildMappackCrcList();
+        const QList<InstalledPack> before = packs.InstalledMappacks;
+        writeFile(setup.MappacksFolder + QStringLiteral("/d.kaf"), "d");
+        QFile::remove(setup.MappacksFolder + QStringLiteral("/a.kaf"));
+        int seen = 0;
+        packs.setBeforeEachPack([&](const QString &) {
+            ++seen;
+            QCOMPARE(names(packs.InstalledMappacks), names(before));
+            QVERIFY(packs.findMappack(before.first().Crc));
+            QVERIFY(packs.scanningMappacks());
+        });
+        QSignalSpy changed(&packs, &InstalledPacks::MappacksChanged);
+        packs.BuildMappackCrcList();
+        QCOMPARE(seen, 3);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(names(packs.InstalledMappacks),
+                 (QStringList{QStringLiteral("b.kaf"), QStringLiteral("c.kaf"), QStringLiteral("d.kaf")}));
+        QVERIFY(!packs.scanningMappacks());
+    }
+
+    // A rescan asked for in the middle of a scan: of the same kind it runs
+    // right after it (the running one may have listed the folder before the
+    // new file), never dropped; of the other kind it runs at once.
+    void rescanAskedForDuringAScan_data()
+    {
+        QTest::addColumn<bool>("outerMap");
+        QTest::addColumn<bool>("innerMap");
+        QTest::newRow("map rescan during a map scan") << true << true;
+        QTest::newRow("mod rescan during a map scan") << true << false;
+        QTest::newRow("map rescan during a mod scan") << false << true;
+        QTest::newRow("mod rescan during a mod scan") << false << false;
+    }
+    void rescanAskedForDuringAScan()
+    {
+        QFETCH(bool, outerMap);
+        QFETCH(bool, innerMap);
+        const QString outerFolder = outerMap ? setup.MappacksFolder : setup.ModpacksFolder;
+        const QString innerFolder = innerMap ? setup.MappacksFolder : setup.ModpacksFolder;
+        writeFile(outerFolder + QStringLiteral("/one.kaf"), "one");
+        writeFile(outerFolder + QStringLiteral("/two.kaf"), "two");
+        RecordingChatOutput chat;
+        InstalledPacks packs(setup, chat);
+        const auto list = [&packs](bool map) { return names(map ? packs.InstalledMappacks : packs.InstalledModpacks); };
+        const auto build = [&packs](bool map) { map ? packs.BuildMappackCrcList() : packs.BuildModpackCrcList(); };
+        QSignalSpy mapChanged(&packs, &InstalledPacks::MappacksChanged);
+        QSignalSpy modChanged(&packs, &InstalledPacks::ModpacksChanged);
+
+        bool asked = false;
+        QStringList innerRightAfter;
+        packs.setBeforeEachPack([&](const QString &) {
+            if (asked || !(outerMap ? packs.scanningMappacks() : packs.scanningModpacks()))
+                return;
+            asked = true;
+            // A download has just put a pack in the folder and asks for its list.
+            writeFile(innerFolder + QStringLiteral("/fresh.kaf"), "fresh");
+            build(innerMap);
+            innerRightAfter = list(innerMap);
+        });
+        build(outerMap);
+        QVERIFY(asked);
+        QVERIFY(!packs.scanningMappacks() && !packs.scanningModpacks());
+        QVERIFY2(list(innerMap).contains(QStringLiteral("fresh.kaf")), qPrintable(list(innerMap).join(',')));
+        if (outerMap == innerMap) {
+            // It followed the running scan: two lists went in, one after the other.
+            QVERIFY(innerRightAfter.isEmpty());
+            QCOMPARE((outerMap ? mapChanged : modChanged).count(), 2);
+            QCOMPARE(list(outerMap), (QStringList{QStringLiteral("fresh.kaf"), QStringLiteral("one.kaf"),
+                                                  QStringLiteral("two.kaf")}));
+        } else {
+            // It ran there and then, inside the other kind's scan.
+            QCOMPARE(innerRightAfter, QStringList{QStringLiteral("fresh.kaf")});
+            QCOMPARE(mapChanged.count(), 1);
+            QCOMPARE(modChanged.count(), 1);
+            QCOMPARE(list(outerMap), (QStringList{QStringLiteral("one.kaf"), QStringLiteral("two.kaf")}));
+        }
+    }
+
+    // A caller that needs the list with its own new file (a finished
+    // download) is answered once that list is in: at once when no scan runs,
+    // after the following scan when one does; not at all when it is gone.
+    void waitingForTheList()
+    {
+        writeFile(setup.MappacksFolder + QStringLiteral("/old.kaf"), "old");
+        RecordingChatOutput chat;
+        InstalledPacks packs(setup, chat);
+        packs.BuildMappackCrcList();
+        int atOnce = 0;
+        packs.whenMappacksScanned(&packs, [&atOnce] { ++atOnce; });
+        QCOMPARE(atOnce, 1);
+
+        const QByteArray freshCrc = crc8(clsCRC32::ofBytes("fresh"));
+        QList<bool> found;
+        auto gone = std::make_unique<QObject>();
+        int ranForGone = 0;
+        int modAtOnce = 0;
+        bool asked = false;
+        packs.setBeforeEachPack([&](const QString &) {
+            if (asked)
+                return;
+            asked = true;
+            writeFile(setup.MappacksFolder + QStringLiteral("/fresh.kaf"), "fresh");
+            packs.BuildMappackCrcList();
+            packs.whenMappacksScanned(&packs, [&] { found.append(packs.findMappack(freshCrc) != nullptr); });
+            packs.whenMappacksScanned(gone.get(), [&ranForGone] { ++ranForGone; });
+            gone.reset();
+            QVERIFY(found.isEmpty());
+            // The mod list does not wait for a map scan.
+            packs.whenModpacksScanned(&packs, [&modAtOnce] { ++modAtOnce; });
+            QCOMPARE(modAtOnce, 1);
+        });
+        packs.BuildMappackCrcList();
+        QCOMPARE(found, QList<bool>{true});
+        QCOMPARE(ranForGone, 0);
     }
 };
 

@@ -192,7 +192,7 @@ void tst_HutWidgets::clicksBesideThePopUpsHideThem()
     game->GameMenu->click();
     game->chkTribeColors->click();
     game->lbltribepal->click();
-    rig.huts.panels.update([](HutPanels::State &s) { s.fraCreateHutVisible = true; });
+    rig.huts.panels.toggleCreateHut();
     QVERIFY(rig.widgets.createHut->isVisible());
     QVERIFY(game->fraGameMenu->isVisible());
     QVERIFY(rig.widgets.tribes->isVisible());
@@ -251,7 +251,7 @@ void tst_HutWidgets::tribeColoursShown()
     QCOMPARE(panel->preview(1)->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
              rig.huts.previews.preview(1));
     rig.huts.panels.ShowTribeArrow(2);
-    rig.huts.panels.update([](HutPanels::State &s) { s.FraTribePalVisible = true; });
+    rig.huts.panels.openTribePanel();
     QVERIFY(panel->isVisible());
     QVERIFY(panel->Arrow(2)->isVisible());
     QVERIFY(!panel->Arrow(0)->isVisible());
@@ -279,7 +279,7 @@ void tst_HutWidgets::tribePanelControlsApart()
     QVERIFY(QTest::qWaitForWindowExposed(&rig.form));
     rig.state.own()->State = "HOST";
     rig.huts.panels.ownStateRefreshed(true);
-    rig.huts.panels.update([](HutPanels::State &s) { s.FraTribePalVisible = true; });
+    rig.huts.panels.openTribePanel();
     TribePanel *panel = rig.widgets.tribes;
     QTRY_VERIFY(panel->isVisible());
 
@@ -338,7 +338,7 @@ void tst_HutWidgets::tribeColoursTabReadable()
     rig.state.own()->State = state;
     rig.huts.panels.ownStateRefreshed(true);
     rig.huts.panels.showGamePanel();
-    rig.huts.panels.update([](HutPanels::State &s) { s.tribeTabVisible = true; });
+    rig.huts.panels.showTribeTab(true);
     QPushButton *tab = game->lbltribepal;
     QTRY_VERIFY(tab->isVisible());
     QVERIFY(tab->width() > 20 && tab->height() > 10);
@@ -448,7 +448,7 @@ void tst_HutWidgets::tribeEditor()
 
     // The bars work while the panel is up in a hut with custom colours.
     QVERIFY(!rig.huts.editor.TribeBarsEnabled());
-    rig.huts.panels.update([](HutPanels::State &s) { s.tribeTabVisible = true; });
+    rig.huts.panels.showTribeTab(true);
     QVERIFY(!rig.huts.editor.TribeBarsEnabled());
     rig.huts.options.lbltribepal_Click();
     QVERIFY(panel->isVisible());
@@ -521,11 +521,9 @@ void tst_HutWidgets::tribeEditor()
 void tst_HutWidgets::missingPackPanel()
 {
     Rig rig;
-    rig.huts.panels.update([](HutPanels::State &s) {
-        s.PBMapDLVisible = true;
-        s.lblMappackURLVisible = true;
-        s.lblMappackURL = "<b>http://packs.example/x.zip</b>";
-    });
+    // The host's pack is missing here, and its address is odd text.
+    rig.huts.panels.hutPackChosen(true, "0A0B0C0D");
+    rig.huts.panels.hutPackLookedUp(true, "<b>http://packs.example/x.zip</b>");
     QVERIFY(rig.widgets.mapDownload->isVisible());
     QCOMPARE(rig.widgets.mapDownload->url->textFormat(), Qt::PlainText);
     QCOMPARE(rig.widgets.mapDownload->url->text(), QStringLiteral("<b>http://packs.example/x.zip</b>"));
