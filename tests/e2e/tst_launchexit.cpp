@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -152,6 +154,7 @@ private Q_SLOTS:
     void exitDuringTheLaunch_data();
     void exitDuringTheLaunch();
     void packMessageDuringTheGame();
+    void exitUnloadsEveryWindow();
 };
 
 void tst_LaunchExit::exitDuringTheLaunch_data()
@@ -258,6 +261,36 @@ void tst_LaunchExit::packMessageDuringTheGame()
     QTRY_VERIFY_WITH_TIMEOUT(!app.state().Game.Session.underWay(), 5000);
     QCOMPARE(difference(before, snapshot(c.gameFolder())), QString());
     QVERIFY(app.ExitClient());
+}
+
+// The exit takes every window off the screen, the smiley picker and the
+// bad-word list included.
+void tst_LaunchExit::exitUnloadsEveryWindow()
+{
+    LaunchClient c;
+    c.start(false);
+    if (QTest::currentTestFailed())
+        return;
+    auto *smileys = c.app->lobbyForm().findChild<QToolButton *>(QStringLiteral("cmdSmileys"));
+    auto *words = c.app->lobbyForm().findChild<QPushButton *>(QStringLiteral("cmdEditFilter"));
+    QVERIFY(smileys && words);
+    smileys->click();
+    words->click();
+    QStringList shown;
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            shown << QString::fromLatin1(w->metaObject()->className());
+    }
+    QVERIFY2(shown.contains(QStringLiteral("frmSmileys")), qPrintable(shown.join(u' ')));
+    QVERIFY2(shown.contains(QStringLiteral("FrmLanguageList")), qPrintable(shown.join(u' ')));
+
+    QVERIFY(c.app->ExitClient());
+    shown.clear();
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            shown << QString::fromLatin1(w->metaObject()->className());
+    }
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u' ')));
 }
 
 QTEST_MAIN(tst_LaunchExit)
