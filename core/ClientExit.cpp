@@ -22,8 +22,13 @@ bool ClientExit::exit(bool waitForOk)
 {
     if (m_exiting)
         return true;
-    if (m_hooks.gameWatchRunning && m_hooks.gameWatchRunning()) {
-        if (waitForOk)
+    const GameSession::Phase phase = m_hooks.gamePhase ? m_hooks.gamePhase() : GameSession::Phase::Idle;
+    if (phase != GameSession::Phase::Idle) {
+        // Only a close asked while the game simply runs waits for the OK: the
+        // launch runs inside its lobby message and the game's end inside its
+        // timer, and neither may wait on a box.
+        const bool handling = m_hooks.handlingMessage && m_hooks.handlingMessage();
+        if (waitForOk && phase == GameSession::Phase::Running && !handling)
             m_dialogs.message(QString::fromLatin1(RunningMessage), QString(), Dialogs::Buttons::Ok);
         else
             m_dialogs.open(QString::fromLatin1(RunningMessage), QString(), Dialogs::Buttons::Ok);

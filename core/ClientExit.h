@@ -1,23 +1,32 @@
 #pragma once
+#include "core/GameSession.h"
+
 #include <QString>
 #include <functional>
 
 class Dialogs;
 
 // The exit guard both main windows call on a close request, and the error
-// report's Cancel. While the game watch runs, leaving would count the game as
-// a loss, so the exit is refused with a message and nothing changes.
+// report's Cancel. While a game is under way (from the launch's first step
+// until its files are back after the game) leaving would count the game as a
+// loss and leave the game folder changed, so the exit is refused with a
+// message and nothing changes; the launch goes on and the game is watched.
 class ClientExit
 {
 public:
     struct Hooks
     {
-        std::function<bool()> gameWatchRunning;   // tmrGaming enabled
+        std::function<GameSession::Phase()> gamePhase;
+        // True while a lobby message is being handled: an exit asked for in an
+        // event run inside it (the launch's) never waits on a box.
+        std::function<bool()> handlingMessage;
         // First once the exit is taken: no lobby handler, queued step or box
         // runs any more, and every wait ends.
         std::function<void()> stopEverything;
         std::function<void()> saveBadWordList;    // langlist.dat from FrmLanguageList
-        std::function<void()> unloadWindows;      // lobby, login, smileys, error, splash, word list
+        // Hides every window: lobby, login, smileys, error, splash, word list.
+        // They are destroyed with the client once the event loop has ended.
+        std::function<void()> unloadWindows;
         std::function<void()> quit;               // ends the event loop
     };
 

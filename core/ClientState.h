@@ -1,4 +1,5 @@
 #pragma once
+#include "core/GameSession.h"
 #include "core/UserTable.h"
 #include "core/api/GameSetup.h"
 
@@ -59,14 +60,12 @@ struct ClientOptions
     QList<QByteArray> InstalledSkins;   // skins\InstalledSkins.inf, in key order
 };
 
-// Launch and game state (game launch and game watch).
+// Launch and game state (game launch and game watch). Whether a game is
+// under way, and what its launch did, is the session's alone.
 struct GameState
 {
+    GameSession Session;
     qint64 GamePid = 0;
-    bool GameRunning = false;
-    QByteArray GameRole;       // "HOST" or "CLIENT"
-    QByteArray GameMappack;
-    QByteArray GameModpack;
     qint32 JoinCheckTicks = 0;
     QString PointsLogFile;
     bool CheatDetected = false;

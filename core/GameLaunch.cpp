@@ -29,6 +29,7 @@ GameServices &GameLaunch::services()
 
 void GameLaunch::registerHandlers(Dispatcher &dispatcher)
 {
+    m_dispatcher = &dispatcher;
     dispatcher.on("EAEXECHOST", [this](const LobbyMessage &m) { EAEXECHOST(m); });
     dispatcher.on("EAEXECJOIN", [this](const LobbyMessage &m) { EAEXECJOIN(m); });
     dispatcher.on("EAEXECHOSTWARP", [this](const LobbyMessage &m) { EAEXECHOSTWARP(m); });
@@ -67,14 +68,6 @@ void GameLaunch::processEvents()
         QCoreApplication::processEvents();
 }
 
-bool GameLaunch::refuseSecondLaunch()
-{
-    if (!m_launching && !m_state.Game.GameRunning && !m_watch.isWatching())
-        return false;
-    m_chat.AddSystemMessage("A game is already running: the new launch message is ignored.");
-    return true;
-}
-
 bool GameLaunch::StartPointsLog(quint16 port)
 {
     m_state.Game.CheatDetected = false;
@@ -103,20 +96,30 @@ void GameLaunch::EAEXECHOSTWARP(const LobbyMessage &)
     // the server the host is gaming.
     if (services().ClosePingHost)
         services().ClosePingHost();
+    // No game is started here, so an exit is taken during this run unless
+    // the own game is under way; once taken, nothing more is sent.
     processEvents();
+    if (m_dispatcher && m_dispatcher->isShut())
+        return;
     m_commands.SendCommand("BEGAMING");
 }
 
+// The launch lets events run in the language step of the map pack install
+// and, for a host, after the installs and after the start. Lobby messages wait
+// for the launch (it is their handler); clicks, timers and ends run there. The
+// session is under way from the first step, so an exit or a second launch is
+// refused meanwhile, and records are looked up afresh after each run.
 void GameLaunch::launch(const LobbyMessage &message, bool host)
 {
-    if (refuseSecondLaunch())
+    GameSession &session = m_state.Game.Session;
+    if (!session.begin(host ? "HOST" : "CLIENT")) {
+        m_chat.AddSystemMessage("A game is already running: the new launch message is ignored.");
         return;
-    m_launching = true;
+    }
     // Colours still waiting in the editor go before anything of the launch.
     if (services().FlushTribeColours)
         services().FlushTribeColours();
 
-    // The table may grow while events run; records are looked up afresh.
     const auto own = [this]() { return m_state.own(); };
     const auto hutHost = [this, host]() -> const UserRecord * {
         const UserRecord *self = m_state.own();
@@ -124,8 +127,6 @@ void GameLaunch::launch(const LobbyMessage &message, bool host)
             return self;
         return m_state.Users.at(self->HostSlot);
     };
-    const auto mappack = [&]() { return hutHost() ? hutHost()->Mappack : QByteArray(); };
-    const auto modpack = [&]() { return hutHost() ? hutHost()->Modpack : QByteArray(); };
 
     if (host) {
         if (services().ClosePingHost)
@@ -139,18 +140,26 @@ void GameLaunch::launch(const LobbyMessage &message, bool host)
     if (host)
         m_commands.SendCommand("INSTALLING!");
 
+    // The hut's packs as the launch found them: the game's packs, whatever a
+    // message says later.
+    const QByteArray mappack = hutHost() ? hutHost()->Mappack : QByteArray();
+    const QByteArray modpack = hutHost() ? hutHost()->Modpack : QByteArray();
+    session.packsInstalled(mappack, modpack);
     // A failing install undoes itself and reports; the game starts without it.
     if (services().InstallMappack)
-        services().InstallMappack(mappack());
+        services().InstallMappack(mappack);
     if (services().InstallModpack)
-        services().InstallModpack(modpack());
+        services().InstallModpack(modpack);
     if (own() && own()->CustomPals) {
         if (services().InstallTribePalettes)
             services().InstallTribePalettes();
+        session.palettesInstalled();
         m_chat.AddSystemMessage("Setting Up Tribe Colors..");
     }
-    if (!m_state.Hut.HutMappackOn && services().BackupPackLevelHeaders)
+    if (!m_state.Hut.HutMappackOn && services().BackupPackLevelHeaders) {
         services().BackupPackLevelHeaders();
+        session.levelHeadersBackedUp();
+    }
     if (host)
         processEvents();
 
@@ -175,26 +184,17 @@ void GameLaunch::launch(const LobbyMessage &message, bool host)
     m_commands.SendCommand("EXEFILE " + GameExePath());
     m_commands.SendCommand("RUNCOMM " + commandLine);
 
-    if (!startGame(commandLine)) {
-        m_launching = false;
+    if (!startGame(commandLine))
         return;
-    }
 
     m_commands.SendCommand("POPULOUS ON");
-    m_watch.armGaming(m_state.Game.GamePid);
-    m_state.Game.GameRunning = true;
-    m_state.Game.GameMappack = mappack();
     if (host)
         processEvents();
-    m_state.Game.GameModpack = modpack();
-    m_state.Game.GameRole = host ? "HOST" : "CLIENT";
     m_state.Game.JoinCheckTicks = 0;
-    // A game that ended while events ran above has been seen off already.
-    if (m_watch.isWatching())
-        m_watch.armJoinCheck();
     if (services().HideGamePanel)
         services().HideGamePanel();
-    m_launching = false;
+    // A game that ended meanwhile is seen at the watch's first tick.
+    m_watch.watchGame(m_state.Game.GamePid);
 }
 
 bool GameLaunch::startGame(const QByteArray &commandLine)
@@ -228,9 +228,11 @@ bool GameLaunch::startGame(const QByteArray &commandLine)
                                                        : " (" + CodePage::fromUnicode(started.error) + ")"));
     m_points.closeSockets();
     m_points.closeLog();
+    m_state.Game.Session.ending();
     m_watch.RestoreGameFiles();
     if (UserRecord *self = m_state.own())
         self->CustomPals = false;
+    m_state.Game.Session.ended();
     m_commands.SendCommand("BEIDLE");
     Q_EMIT startFailed(executable);
     return false;

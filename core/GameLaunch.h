@@ -19,8 +19,10 @@ struct ClientState;
 // command line, starts the game and arms the game watch.
 //
 // A game that cannot be started sends no "POPULOUS ON": a status line names
-// the executable, the game's files are restored and "BEIDLE" is sent. A launch
-// message that arrives while a game is being launched or runs is ignored;
+// the executable, the game's files are restored and "BEIDLE" is sent. The
+// launch begins the game session (ClientState's GameState), records in it
+// what it installs and hands the started game to the watch; while the session
+// is under way a launch message is ignored and the client refuses to exit.
 // "EAEXECHOSTWARP" starts no game and always goes through.
 class GameLaunch : public QObject
 {
@@ -61,7 +63,6 @@ public:
     void setPointsPort(quint16 port) { m_pointsPort = port; }
     quint16 pointsPort() const { return m_pointsPort; }
 
-    bool isLaunching() const { return m_launching; }
     // The services are the game watch's (one set for the launch and the watch).
     GameServices &services();
 
@@ -71,7 +72,6 @@ Q_SIGNALS:
 
 private:
     void launch(const LobbyMessage &message, bool host);
-    bool refuseSecondLaunch();
     bool startGame(const QByteArray &commandLine);
     void processEvents();
 
@@ -81,6 +81,6 @@ private:
     GameStarter &m_starter;
     PointsLink &m_points;
     GameWatch &m_watch;
+    Dispatcher *m_dispatcher = nullptr;   // shut once the exit has begun
     quint16 m_pointsPort = 7589;
-    bool m_launching = false;
 };

@@ -75,16 +75,13 @@ void GameWatch::setIntervals(int gamingMs, int joinMs, int antiCheatMs)
     tmrAntiCheat.setInterval(antiCheatMs);
 }
 
-void GameWatch::armGaming(qint64 taskId)
+void GameWatch::watchGame(qint64 taskId)
 {
+    m_state.Game.Session.started();
     m_taskId = taskId;
     if (m_finder)
         m_finder->start(m_state.Game.GamePid);
     tmrGaming.start();
-}
-
-void GameWatch::armJoinCheck()
-{
     tmrJoinSuccess.start();
 }
 
@@ -110,7 +107,9 @@ void GameWatch::stopTimers()
 
 void GameWatch::tmrGaming_Timer()
 {
-    if (m_ending || m_taskId == 0 || m_taskId == -1)
+    // Not before the launch has handed the game over, and not again while
+    // its end runs.
+    if (!m_state.Game.Session.running() || m_taskId == 0 || m_taskId == -1)
         return;
     if (m_starter.isRunning(m_state.Game.GamePid)) {
         if (!tmrAntiCheat.isActive())
@@ -122,8 +121,8 @@ void GameWatch::tmrGaming_Timer()
 
 void GameWatch::endOfGame()
 {
-    m_ending = true;
-    UserRecord *own = m_state.own();
+    m_state.Game.Session.ending();
+    const UserRecord *own = m_state.own();
     const bool friendly = own && own->Friendly;
 
     m_commands.SendCommand("BEIDLE");
@@ -139,12 +138,15 @@ void GameWatch::endOfGame()
 
     if (!friendly && pointReport() == Report::Failed) {
         failurePath(QStringLiteral("points.txt cannot be read"));
-        m_ending = false;
         Q_EMIT gameEnded();
         return;
     }
 
     m_commands.SendCommand("POPULOUS OFF");
+    // Lobby messages, clicks, timers and ends run here. The session is
+    // ending: a launch message or an exit is refused, and the tick does
+    // nothing; the restores below read the launch's record, which no message
+    // changes.
     processEvents();
     if (!friendly)
         QFile::remove(pointsFile());
@@ -154,8 +156,7 @@ void GameWatch::endOfGame()
 
     m_taskId = 0;
     tmrGaming.stop();
-    m_state.Game.GameRunning = false;
-    m_ending = false;
+    m_state.Game.Session.ended();
     Q_EMIT gameEnded();
 }
 
@@ -177,7 +178,9 @@ void GameWatch::RestoreGameFiles()
     // is quick and silent.
     if (m_services.RestorePaletteFiles)
         m_services.RestorePaletteFiles();
-    if (!m_state.Hut.HutMappackOn && m_services.RestoreLevelHeaderFiles)
+    // By what the launch did, not by the hut's flags of now: a pack message
+    // during the game changes those.
+    if (m_state.Game.Session.launched().LevelHeadersBackedUp && m_services.RestoreLevelHeaderFiles)
         m_services.RestoreLevelHeaderFiles();
     if (m_state.Game.ConstantsChanged) {
         if (m_services.RestoreConstants)
@@ -250,15 +253,16 @@ void GameWatch::failurePath(const QString &description)
     m_chat.AddSystemMessage("Points Server Crashed - Error in Delivery");
     m_points.closeSockets();
     m_points.closeLog();
-    m_state.Game.GameRunning = false;
 
-    UserRecord *own = m_state.own();
+    const UserRecord *own = m_state.own();
     const bool friendly = own && own->Friendly;
     RestoreGameFiles();
     if (!friendly)
         QFile::remove(pointsFile());
-    undoCustomSettings(own);
+    undoCustomSettings(m_state.own());
     m_state.Game.GamePatched = false;
+    // Under way until its files are back, as at the end of a game.
+    m_state.Game.Session.ended();
 }
 
 void GameWatch::tmrJoinSuccess_Timer()

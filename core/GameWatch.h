@@ -48,22 +48,23 @@ public:
     // The process whose memory is read and patched; 0 while none is known.
     qint64 gameMemoryPid();
 
-    // The launch arms the watch once the game runs.
-    void armGaming(qint64 taskId);
-    void armJoinCheck();
+    // The launch hands its started game over as its last step: the session
+    // runs, tmrGaming polls the game and tmrJoinSuccess reads its join status.
+    void watchGame(qint64 taskId);
 
     // The task id of the game being watched (0 when none).
     qint64 GameTaskId() const { return m_taskId; }
-    // The exit guard asks this: the client refuses to close while true.
+    // tmrGaming is enabled. Whether a game is under way (the exit's and the
+    // hut's question) is the session's, which begins with the launch.
     bool isWatching() const { return tmrGaming.isActive(); }
 
     // The points.txt of the client's folder.
     QString pointsFile() const;
 
     // Undoes the changes made to the game's files for this game: the palette
-    // files (any still saved), the level headers (when the hut's map pack was
-    // not installed), constants, then the mod-pack and map-pack journals
-    // (reverse order of the installs).
+    // files (any still saved), the level headers (when the launch backed them
+    // up, as its record says), constants, then the mod-pack and map-pack
+    // journals (reverse order of the installs).
     void RestoreGameFiles();
 
     // The composition root wires services that arrive late.
@@ -108,5 +109,4 @@ private:
     std::unique_ptr<GameProcessFinder> m_finder;
     int m_searchInterval = -1;
     qint64 m_taskId = 0;
-    bool m_ending = false;
 };

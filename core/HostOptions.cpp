@@ -109,7 +109,7 @@ void HostOptions::chkMappack_Click(bool ticked)
 {
     Boxes b = m_boxes;
     const UserRecord *own = m_state.own();
-    if (m_state.Game.GameRunning) {
+    if (m_state.Game.Session.underWay()) {
         // The running game's pack cannot change: the box shows it again.
         b.chkMappack = own && !noPack(own->Mappack);
         setBoxes(b);
@@ -140,7 +140,7 @@ void HostOptions::chkModPack_Click(bool ticked)
 {
     Boxes b = m_boxes;
     const UserRecord *own = m_state.own();
-    if (m_state.Game.GameRunning) {
+    if (m_state.Game.Session.underWay()) {
         b.chkModPack = own && !noPack(own->Modpack);
         setBoxes(b);
         return;
@@ -174,7 +174,7 @@ void HostOptions::cmbMapPack_Click(int index)
     setBoxes(b);
     // The hut follows the list while the box is ticked, so that a later joiner
     // gets the same pack as those already in the hut.
-    if (m_boxes.chkMappack && !m_state.Game.GameRunning) {
+    if (m_boxes.chkMappack && !m_state.Game.Session.underWay()) {
         m_commands.SendCommand("MAPPACK " + selectedMappackCrc());
         m_state.Hut.HutMappackOn = true;
     }
@@ -187,7 +187,7 @@ void HostOptions::cmbModPack_Click(int index)
     Boxes b = m_boxes;
     b.cmbModPackIndex = index;
     setBoxes(b);
-    if (m_boxes.chkModPack && !m_state.Game.GameRunning)
+    if (m_boxes.chkModPack && !m_state.Game.Session.underWay())
         m_commands.SendCommand("MODPACK " + selectedModpackCrc());
 }
 
@@ -213,7 +213,7 @@ void HostOptions::packListRebuilt(bool map, const QByteArray &chosenBefore, int 
     setBoxes(b);
     const bool ticked = map ? m_boxes.chkMappack : m_boxes.chkModPack;
     const QByteArray chosen = map ? selectedMappackCrc() : selectedModpackCrc();
-    if (!ticked || m_state.Game.GameRunning || chosen == chosenBefore)
+    if (!ticked || m_state.Game.Session.underWay() || chosen == chosenBefore)
         return;
     // The pack chosen is gone: the box announces what it holds now, as a tick does.
     if (map)

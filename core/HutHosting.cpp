@@ -88,14 +88,14 @@ void HutHosting::Player_Click(int index, const QByteArray &password)
         return;
 
     if (m_state.CurrentUser.InHut) {
-        if (m_state.Game.GameRunning)
+        if (m_state.Game.Session.underWay())
             m_commands.SendCommand("GAMING");
         else
             SendBeIdle();
         return;
     }
-    if (m_state.Game.GameRunning) {
-        if (m_state.Game.GameRole == "CLIENT") {
+    if (m_state.Game.Session.underWay()) {
+        if (m_state.Game.Session.launched().GameRole == "CLIENT") {
             m_chat.AddLogRTF("You can't host while being client in populous!", m_chat.RoomFocus(), Refusal,
                              "Arial", 10, false, false);
             return;

@@ -20,6 +20,8 @@
 #include "lobby/Chat.h"
 #include "lobby/ui/ChatWidgets.h"
 #include "lobby/ui/LobbyForm.h"
+#include "lobby/ui/FrmLanguageList.h"
+#include "lobby/ui/frmSmileys.h"
 
 #include "core/Huts.h"
 #include "lobby/ui/HutWidgets.h"
@@ -142,8 +144,8 @@ struct ClientApp::Capabilities
     std::unique_ptr<Huts> huts;
     std::unique_ptr<HutWidgets> hutWidgets;
 
-    // --- game launch, game watch, points link
-    std::function<bool()> gameWatchRunning;   // tmrGaming enabled: the exit is refused
+    // --- game launch, game watch, points link (the game session they drive
+    // is ClientState's: the exit and the hut read it there)
     std::unique_ptr<PointsLink> points;
     std::unique_ptr<GameWatch> gameWatch;     // owns the GameServices the launch uses too
     std::unique_ptr<GameLaunch> gameLaunch;
@@ -246,9 +248,8 @@ void ClientApp::createConnection()
 void ClientApp::createWindows()
 {
     ClientExit::Hooks exitHooks;
-    exitHooks.gameWatchRunning = [this] {
-        return m_caps->gameWatchRunning && m_caps->gameWatchRunning();
-    };
+    exitHooks.gamePhase = [this] { return m_state.Game.Session.phase(); };
+    exitHooks.handlingMessage = [this] { return m_dispatcher.isHandling(); };
     // The exit may come inside a start-up step, a page wait or a box: the
     // page awaited ends now and leaves nothing half-written (the pack
     // transfers remove theirs as they are destroyed), the boxes close, a
@@ -264,12 +265,22 @@ void ClientApp::createWindows()
         if (m_caps->chat)
             m_caps->chat->SaveBadWordList(m_state.Setup.ProgramFolder);
     };
+    // Off the screen at once; each window is destroyed with the client after
+    // the event loop has ended.
     exitHooks.unloadWindows = [this] {
         if (m_caps->lobbyForm)
             m_caps->lobbyForm->hide();
         m_loginForm->hide();
+        if (m_caps->chatWidgets) {
+            if (QWidget *smileys = m_caps->chatWidgets->smileyPicker())
+                smileys->hide();
+        }
         m_frmError->hide();
         m_frmStartup->hide();
+        if (m_caps->chatWidgets) {
+            if (QWidget *words = m_caps->chatWidgets->languageList())
+                words->hide();
+        }
     };
     // Before the main event loop runs this does nothing: start-up stops
     // after its step, and the program ends without the loop.
@@ -386,7 +397,6 @@ void ClientApp::createCapabilities()
     caps.gameLaunch = std::make_unique<GameLaunch>(m_state, commands, *m_chat, *m_platform.gameStarter,
                                                    *caps.points, *caps.gameWatch);
     caps.gameLaunch->registerHandlers(m_dispatcher);
-    caps.gameWatchRunning = [watch = caps.gameWatch.get()] { return watch->isWatching(); };
     // Test only: two clients on one machine cannot both hold 127.0.0.1:7589.
     if (const quint16 port = qEnvironmentVariableIntValue("ZORBEL_TEST_POINTS_PORT"); port != 0)
         caps.gameLaunch->setPointsPort(port);

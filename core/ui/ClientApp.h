@@ -33,9 +33,11 @@ class frmStartup;
 // wires them together. Nothing else news a capability or a window.
 //
 // Construction order is dependency order: platform services (given), state,
-// connection and protocol, the error window, the lobby window and its chat
-// logs, then the capabilities, each in its own block of ClientApp.cpp. A
-// capability registers its lobby message handlers on dispatcher() there.
+// connection and protocol, then the exit guard and the windows of the start
+// (error report, splash, login), then the capabilities, each in its own block
+// of ClientApp.cpp: the chat first (its logs are the client's ChatOutput),
+// then the lobby window, then the rest. A capability registers its lobby
+// message handlers on dispatcher() there.
 class ClientApp : public QObject
 {
     Q_OBJECT
@@ -80,11 +82,12 @@ public:
     // the chat once the lobby window shows after the login.
     void addStartupStatus(const QByteArray &line);
 
-    // The exit guard: false (refused) while a game runs; otherwise everything
-    // is saved and closed, and the event loop is asked to quit.
+    // The exit guard: false (refused) while a game is under way, its launch
+    // and the restores after it included; otherwise everything is saved and
+    // closed, and the event loop is asked to quit.
     bool ExitClient();
     // SIGTERM, SIGINT or SIGHUP: the exit a window's close takes. While a game
-    // runs it is refused as a close is, its message shown without waiting.
+    // is under way it is refused as a close is, its message shown without waiting.
     void endRequested();
     // True once ExitClient has let the program end.
     bool exiting() const;

@@ -1,11 +1,13 @@
 #pragma once
 // The game launch and watch with recorders around them, for the core and
 // end-to-end tests. Header only.
+#include "core/ClientExit.h"
 #include "core/ClientState.h"
 #include "core/Dispatcher.h"
 #include "core/GameLaunch.h"
 #include "core/GameWatch.h"
 #include "core/PointsLink.h"
+#include "tests/fixtures/FakeDialogs.h"
 #include "tests/fixtures/FakeErrorReporter.h"
 #include "tests/fixtures/FakeGameStarter.h"
 #include "tests/fixtures/FakeProcessMemory.h"
@@ -121,4 +123,29 @@ struct GameTestRig
     }
 
     QByteArray portText() const { return QByteArray::number(launch->pointsPort()); }
+};
+
+// The client's exit guard on a rig's game session: the exit a window's close
+// or a termination signal asks for. Taking the exit shuts the rig's
+// dispatcher, as the client's exit does.
+struct GameExitProbe
+{
+    FakeDialogs dialogs;
+    bool taken = false;
+    ClientExit exit;
+
+    explicit GameExitProbe(GameTestRig &rig)
+        : exit(dialogs, {.gamePhase = [&rig] { return rig.state.Game.Session.phase(); },
+                         .handlingMessage = [&rig] { return rig.dispatcher.isHandling(); },
+                         .stopEverything = [this, &rig] {
+                             taken = true;
+                             rig.dispatcher.shut();
+                         },
+                         .saveBadWordList = [] {},
+                         .unloadWindows = [] {},
+                         .quit = [] {}})
+    {
+    }
+
+    bool ask(bool bySignal) { return bySignal ? exit.endRequested() : exit.ExitClient(); }
 };

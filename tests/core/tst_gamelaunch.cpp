@@ -22,6 +22,12 @@ private Q_SLOTS:
     void secondLaunchIsIgnored();
     void pointsLogIsStartedAfresh();
     void gameEndingWhileLaunching();
+    void exitDuringTheLaunch_data();
+    void exitDuringTheLaunch();
+    void secondLaunchDuringTheLaunch();
+    void exitTakenDuringTheWarpStart();
+    void launchRecordsWhatItDid_data();
+    void launchRecordsWhatItDid();
 };
 
 void tst_GameLaunch::commandLine_data()
@@ -100,10 +106,10 @@ void tst_GameLaunch::hostLaunchOrder()
     const GameState &game = rig.state.Game;
     QCOMPARE(game.GamePid, qint64(4242));
     QCOMPARE(rig.watch->GameTaskId(), qint64(4242));
-    QVERIFY(game.GameRunning);
-    QCOMPARE(game.GameRole, QByteArray("HOST"));
-    QCOMPARE(game.GameMappack, QByteArray("1234ABCD"));
-    QCOMPARE(game.GameModpack, QByteArray("OFF"));
+    QVERIFY(game.Session.underWay());
+    QCOMPARE(game.Session.launched().GameRole, QByteArray("HOST"));
+    QCOMPARE(game.Session.launched().GameMappack, QByteArray("1234ABCD"));
+    QCOMPARE(game.Session.launched().GameModpack, QByteArray("OFF"));
     QCOMPARE(game.JoinCheckTicks, 0);
     QVERIFY(!game.CheatDetected);
     QVERIFY(rig.watch->gamingTimer().isActive());
@@ -163,8 +169,8 @@ void tst_GameLaunch::joinLaunchOrder()
         "<HideGamePanel>",
     };
     QCOMPARE(rig.log, expected);
-    QCOMPARE(rig.state.Game.GameRole, QByteArray("CLIENT"));
-    QCOMPARE(rig.state.Game.GameMappack, QByteArray("1234ABCD"));
+    QCOMPARE(rig.state.Game.Session.launched().GameRole, QByteArray("CLIENT"));
+    QCOMPARE(rig.state.Game.Session.launched().GameMappack, QByteArray("1234ABCD"));
     QVERIFY(rig.watch->joinTimer().isActive());
     QVERIFY(!rig.chat.hasSystemMessage("Setting Up Tribe Colors.."));
 }
@@ -199,7 +205,7 @@ void tst_GameLaunch::warpHost()
     GameTestRig rig;
     rig.setUpHut(true);
     rig.dispatcher.dispatch(LobbyMessage("EAEXECHOST 4"));
-    QVERIFY(rig.state.Game.GameRunning);
+    QVERIFY(rig.state.Game.Session.underWay());
     QVERIFY(rig.watch->isWatching());
     rig.state.own()->State = "WARPHOST";
     rig.log.clear();
@@ -208,11 +214,11 @@ void tst_GameLaunch::warpHost()
     QCOMPARE(rig.log, (QList<QByteArray>{"<ClosePingHost>", "<events>", "BEGAMING"}));
     QVERIFY(rig.chat.systemMessages.isEmpty());
     QCOMPARE(rig.fakeStarter.calls.size(), 1);
-    QVERIFY(rig.state.Game.GameRunning);
+    QVERIFY(rig.state.Game.Session.underWay());
     QVERIFY(rig.watch->isWatching());
     QVERIFY(rig.watch->gamingTimer().isActive());
     QCOMPARE(rig.state.Game.GamePid, qint64(4242));
-    QCOMPARE(rig.state.Game.GameRole, QByteArray("HOST"));
+    QCOMPARE(rig.state.Game.Session.launched().GameRole, QByteArray("HOST"));
     QVERIFY(rig.points.isListening());
 }
 
@@ -254,7 +260,7 @@ void tst_GameLaunch::gameThatCannotStart()
                                       + (gameFolderKnown ? QDir(rig.gameFolder()).filePath("poptb.exe").toLocal8Bit()
                                                          : QByteArray("poptb.exe"))));
     QCOMPARE(rig.state.Game.GamePid, qint64(-1));
-    QVERIFY(!rig.state.Game.GameRunning);
+    QVERIFY(!rig.state.Game.Session.underWay());
     QVERIFY(!rig.state.own()->CustomPals);
     QVERIFY(!rig.watch->isWatching()); // the client may exit
     QVERIFY(!rig.watch->joinTimer().isActive());
@@ -274,7 +280,7 @@ void tst_GameLaunch::secondLaunchIsIgnored()
     GameTestRig rig;
     rig.setUpHut(true);
     rig.dispatcher.dispatch(LobbyMessage("EAEXECHOST 4"));
-    QVERIFY(rig.state.Game.GameRunning);
+    QVERIFY(rig.state.Game.Session.underWay());
     rig.log.clear();
     rig.chat.clear();
     for (const char *again : {"EAEXECHOST 5", "EAEXECJOIN 4 203.0.113.9"})
@@ -302,12 +308,14 @@ void tst_GameLaunch::pointsLogIsStartedAfresh()
     QCOMPARE(text.count("\r\n"), 1);
 }
 
+// The game dies at once. A tick inside the launch's last pause does nothing:
+// the watch takes the game over as the launch's last step, and its first
+// tick sees the end.
 void tst_GameLaunch::gameEndingWhileLaunching()
 {
     GameTestRig rig;
     rig.setUpHut(true);
     int pauses = 0;
-    // The game dies at once, and the watch sees it in the launch's last pause.
     rig.watch->services().ProcessEvents = [&] {
         if (++pauses == 2) {
             rig.fakeStarter.exitGame();
@@ -315,11 +323,156 @@ void tst_GameLaunch::gameEndingWhileLaunching()
         }
     };
     rig.dispatcher.dispatch(LobbyMessage("EAEXECHOST 4"));
-    QCOMPARE(pauses, 3); // the launch's two, the end of the game's one
+    QCOMPARE(pauses, 2);
+    QVERIFY(!rig.commands.contains("POPULOUS OFF"));
+    QVERIFY(rig.state.Game.Session.running());
+    QVERIFY(rig.watch->isWatching());
+
+    rig.watch->tmrGaming_Timer();
+    QCOMPARE(pauses, 3); // the end of the game's own
     QVERIFY(rig.commands.contains("POPULOUS OFF"));
-    QVERIFY(!rig.state.Game.GameRunning);
+    QVERIFY(!rig.state.Game.Session.underWay());
     QVERIFY(!rig.watch->joinTimer().isActive());
     QVERIFY(!rig.watch->isWatching());
+}
+
+void tst_GameLaunch::exitDuringTheLaunch_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::addColumn<int>("run");      // the launch's event run the exit comes in
+    QTest::addColumn<bool>("bySignal");
+    // The rig's map pack install lets events run as the language step does.
+    for (const bool bySignal : {false, true}) {
+        const char *how = bySignal ? "signal" : "window close";
+        QTest::addRow("host, language step, %s", how) << true << 1 << bySignal;
+        QTest::addRow("host, after the installs, %s", how) << true << 2 << bySignal;
+        QTest::addRow("host, after the start, %s", how) << true << 3 << bySignal;
+        QTest::addRow("joiner, language step, %s", how) << false << 1 << bySignal;
+    }
+}
+
+// An exit asked for while the launch lets events run is refused as while the
+// game runs, without waiting on the box (the launch is a lobby message's
+// handling); the game starts and is watched, and the client may exit once
+// the game is over.
+void tst_GameLaunch::exitDuringTheLaunch()
+{
+    QFETCH(bool, host);
+    QFETCH(int, run);
+    QFETCH(bool, bySignal);
+    GameTestRig rig;
+    rig.setUpHut(host);
+    GameExitProbe probe(rig);
+    int runs = 0;
+    bool refused = false;
+    GameServices &s = rig.watch->services();
+    s.ProcessEvents = [&] {
+        if (++runs == run)
+            refused = !probe.ask(bySignal);
+    };
+    s.InstallMappack = [&](const QByteArray &crc) {
+        rig.log.append("<InstallMappack " + crc + '>');
+        s.ProcessEvents();
+    };
+    rig.dispatcher.dispatch(LobbyMessage(host ? "EAEXECHOST 4" : "EAEXECJOIN 4 203.0.113.9"));
+
+    QVERIFY(runs >= run);
+    QVERIFY(refused);
+    QVERIFY(!probe.taken);
+    QVERIFY(!probe.exit.exiting());
+    QCOMPARE(probe.dialogs.questions.size(), 1);
+    QCOMPARE(probe.dialogs.questions[0].text, QString::fromLatin1(ClientExit::RunningMessage));
+    QVERIFY(!probe.dialogs.questions[0].waited);
+    QCOMPARE(rig.fakeStarter.calls.size(), 1);
+    QVERIFY(rig.commands.contains("POPULOUS ON"));
+    QVERIFY(rig.state.Game.Session.running());
+    QVERIFY(rig.watch->isWatching());
+    QVERIFY(rig.watch->joinTimer().isActive());
+
+    // While the game runs a close waits for its OK, as it always did.
+    probe.dialogs.clear();
+    QVERIFY(!probe.ask(bySignal));
+    QCOMPARE(probe.dialogs.questions.value(0).waited, !bySignal);
+
+    rig.fakeStarter.exitGame();
+    rig.watch->tmrGaming_Timer();
+    QVERIFY(!rig.state.Game.Session.underWay());
+    QVERIFY(probe.ask(bySignal));
+    QVERIFY(probe.taken);
+}
+
+// Nothing of a launch is entered twice: a launch message handled inside the
+// launch's event run (however it got there) is ignored with a status line.
+void tst_GameLaunch::secondLaunchDuringTheLaunch()
+{
+    GameTestRig rig;
+    rig.setUpHut(true);
+    int runs = 0;
+    rig.watch->services().ProcessEvents = [&] {
+        if (++runs == 1) {
+            rig.launch->EAEXECHOST(LobbyMessage("EAEXECHOST 5"));
+            rig.launch->EAEXECJOIN(LobbyMessage("EAEXECJOIN 4 203.0.113.9"));
+        }
+    };
+    rig.dispatcher.dispatch(LobbyMessage("EAEXECHOST 4"));
+    QCOMPARE(rig.fakeStarter.calls.size(), 1);
+    QCOMPARE(rig.commands.withWord("PATH").size(), 1);
+    QCOMPARE(rig.commands.withWord("RUNCOMM").size(), 1);
+    QVERIFY(rig.commands.withWord("RUNCOMM").value(0).contains(" /n4 "));
+    QCOMPARE(rig.chat.systemMessages.count("A game is already running: the new launch message is ignored."), 2);
+    QVERIFY(rig.state.Game.Session.running());
+    QCOMPARE(rig.state.Game.Session.launched().GameRole, QByteArray("HOST"));
+}
+
+// The warp start runs events too, and starts no game: an exit there is
+// taken, and the start sends nothing after it.
+void tst_GameLaunch::exitTakenDuringTheWarpStart()
+{
+    GameTestRig rig;
+    rig.setUpHut(true).State = "WARPHOST";
+    GameExitProbe probe(rig);
+    rig.watch->services().ProcessEvents = [&] { QVERIFY(probe.ask(true)); };
+    rig.dispatcher.dispatch(LobbyMessage("EAEXECHOSTWARP"));
+    QVERIFY(probe.taken);
+    QVERIFY(!rig.commands.contains("BEGAMING"));
+    QVERIFY(probe.dialogs.questions.isEmpty());
+}
+
+void tst_GameLaunch::launchRecordsWhatItDid_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::addColumn<bool>("customPals");
+    QTest::addColumn<bool>("hutMappackOn");
+    QTest::newRow("host, palettes, no pack here") << true << true << false;
+    QTest::newRow("host, pack here") << true << false << true;
+    QTest::newRow("joiner, palettes, pack here") << false << true << true;
+    QTest::newRow("joiner, no pack here") << false << false << false;
+}
+
+// The launch writes down what it installed as it does it; what the hut says
+// during the launch's event runs changes neither what it does nor the record.
+void tst_GameLaunch::launchRecordsWhatItDid()
+{
+    QFETCH(bool, host);
+    QFETCH(bool, customPals);
+    QFETCH(bool, hutMappackOn);
+    GameTestRig rig;
+    rig.setUpHut(host).CustomPals = customPals;
+    rig.state.Hut.HutMappackOn = hutMappackOn;
+    GameServices &s = rig.watch->services();
+    s.InstallMappack = [&](const QByteArray &crc) {
+        rig.log.append("<InstallMappack " + crc + '>');
+        // The installs are under way: a session has begun and says so.
+        QCOMPARE(rig.state.Game.Session.phase(), GameSession::Phase::Launching);
+    };
+    rig.dispatcher.dispatch(LobbyMessage(host ? "EAEXECHOST 4" : "EAEXECJOIN 4 203.0.113.9"));
+    const LaunchRecord &record = rig.state.Game.Session.launched();
+    QCOMPARE(record.GameRole, host ? QByteArray("HOST") : QByteArray("CLIENT"));
+    QCOMPARE(record.GameMappack, QByteArray("1234ABCD"));
+    QCOMPARE(record.GameModpack, QByteArray("OFF"));
+    QCOMPARE(record.PalettesInstalled, customPals);
+    QCOMPARE(record.LevelHeadersBackedUp, !hutMappackOn);
+    QCOMPARE(rig.log.contains("<BackupPackLevelHeaders>"), !hutMappackOn);
 }
 
 QTEST_GUILESS_MAIN(tst_GameLaunch)

@@ -71,6 +71,10 @@ private Q_SLOTS:
     void missingPointsFile();
     void restoresInOrder();
     void failurePath();
+    void restoreFollowsTheLaunch_data();
+    void restoreFollowsTheLaunch();
+    void exitDuringTheGameEnd_data();
+    void exitDuringTheGameEnd();
     void joinCheck_data();
     void joinCheck();
     void joinCheckNeverReadsADeadGame();
@@ -93,7 +97,8 @@ void tst_GameWatch::idleWithoutTask()
     QFETCH(qint64, taskId);
     GameTestRig rig;
     rig.setUpHut(true);
-    rig.watch->armGaming(taskId);
+    rig.state.Game.Session.begin("HOST");
+    rig.watch->watchGame(taskId);
     rig.watch->tmrGaming_Timer();
     QVERIFY(rig.log.isEmpty());
     QVERIFY(rig.watch->isWatching());
@@ -166,7 +171,7 @@ void tst_GameWatch::pointReport()
     // "POINTREPORT NO" comes before the status line that explains it.
     QVERIFY(rig.chat.systemMessages.indexOf(status) > rig.chat.systemMessages.indexOf("Welcome back!"));
     QVERIFY(!QFile::exists(rig.pointsFile()));
-    QVERIFY(!rig.state.Game.GameRunning);
+    QVERIFY(!rig.state.Game.Session.underWay());
     QVERIFY(!rig.watch->isWatching());
     QVERIFY(!rig.watch->joinTimer().isActive());
     QVERIFY(!rig.watch->antiCheatTimer().isActive());
@@ -279,10 +284,86 @@ void tst_GameWatch::failurePath()
                                        "<RestoreModBackup>", "<RestoreMapBackup>"}));
     QVERIFY(!rig.state.own()->CustomPals);
     QVERIFY(rig.chat.hasSystemMessage("Points Server Crashed - Error in Delivery"));
-    QVERIFY(!rig.state.Game.GameRunning);
+    QVERIFY(!rig.state.Game.Session.underWay());
     QVERIFY(!rig.state.Game.GamePatched);
     QVERIFY(!watch.isWatching());
     QVERIFY(!rig.points.isListening());
+}
+
+void tst_GameWatch::restoreFollowsTheLaunch_data()
+{
+    QTest::addColumn<bool>("hutMappackOn");   // at the launch; a pack message turns it over
+    QTest::addColumn<bool>("reportFails");
+    for (const bool reportFails : {false, true}) {
+        const char *end = reportFails ? "report fails" : "game ends";
+        QTest::addRow("headers backed up, pack found later, %s", end) << false << reportFails;
+        QTest::addRow("pack here, pack gone later, %s", end) << true << reportFails;
+    }
+}
+
+// The end of the game puts back what the launch did: the level headers only
+// when the launch backed them up, whatever the hut's pack messages made of
+// its flags while the game ran.
+void tst_GameWatch::restoreFollowsTheLaunch()
+{
+    QFETCH(bool, hutMappackOn);
+    QFETCH(bool, reportFails);
+    GameTestRig rig;
+    rig.setUpHut(false);
+    rig.state.Hut.HutMappackOn = hutMappackOn;
+    rig.dispatcher.dispatch(LobbyMessage("EAEXECJOIN 4 203.0.113.9"));
+    QCOMPARE(rig.log.contains("<BackupPackLevelHeaders>"), !hutMappackOn);
+    const qsizetype end = rig.log.size();
+
+    // The host picks another map pack while the game runs ("MAPPACK" then
+    // sets the flag by whether that pack is here).
+    rig.state.Hut.HutMappackOn = !hutMappackOn;
+    rig.watch->tmrGaming_Timer();
+    if (reportFails) {
+        QVERIFY(QFile::remove(rig.pointsFile()));
+        QVERIFY(QDir().mkpath(rig.pointsFile()));
+    }
+    rig.fakeStarter.exitGame();
+    rig.watch->tmrGaming_Timer();
+
+    const QList<QByteArray> after = rig.log.mid(end);
+    QVERIFY(after.contains("<RestoreMapBackup>"));
+    QCOMPARE(after.contains("<RestoreLevelHeaderFiles>"), !hutMappackOn);
+    QCOMPARE(rig.errors.calls.size(), reportFails ? 1 : 0);
+    QVERIFY(!rig.state.Game.Session.underWay());
+    QCOMPARE(rig.state.Game.Session.launched().LevelHeadersBackedUp, false); // the next launch starts afresh
+}
+
+void tst_GameWatch::exitDuringTheGameEnd_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("window close") << false;
+    QTest::newRow("signal") << true;
+}
+
+// The end of the game lets events run after "POPULOUS OFF", before the files
+// are back: an exit there is refused without waiting (a timer's work), and the
+// restores still run.
+void tst_GameWatch::exitDuringTheGameEnd()
+{
+    QFETCH(bool, bySignal);
+    GameTestRig rig;
+    rig.setUpHut(true);
+    GameExitProbe probe(rig);
+    launchHost(rig);
+    bool refused = false;
+    rig.watch->services().ProcessEvents = [&] { refused = !probe.ask(bySignal); };
+    const qsizetype end = rig.log.size();
+    rig.fakeStarter.exitGame();
+    rig.watch->tmrGaming_Timer();
+    QVERIFY(refused);
+    QVERIFY(!probe.taken);
+    QCOMPARE(probe.dialogs.questions.size(), 1);
+    QVERIFY(!probe.dialogs.questions[0].waited);
+    const QList<QByteArray> after = rig.log.mid(end);
+    QVERIFY(after.indexOf("<RestoreMapBackup>") > after.indexOf("POPULOUS OFF"));
+    QVERIFY(!rig.state.Game.Session.underWay());
+    QVERIFY(probe.ask(bySignal));
 }
 
 void tst_GameWatch::joinCheck_data()

@@ -171,7 +171,8 @@ void tst_HostOptions::packBoxWhileGameRuns()
     HutTestClient client;
     client.setOwn(5, "WARPHOST");
     client.addPack(client.packs.InstalledMappacks, "first.kaf", "0A0B0C0D");
-    client.state.Game.GameRunning = true;
+    client.state.Game.Session.begin("HOST");
+    client.state.Game.Session.started();
     QVERIFY(client.connectTo(*m_server));
 
     client.state.own()->Mappack = "0A0B0C0D";

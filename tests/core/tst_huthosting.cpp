@@ -121,8 +121,10 @@ void tst_HutHosting::hosting()
     installGame(client, exeName, exeExists);
     client.setOwn(5, ownState);
     client.state.own()->Mappack = "OFF";
-    client.state.Game.GameRunning = gameRunning;
-    client.state.Game.GameRole = gameRole;
+    if (gameRunning) {
+        client.state.Game.Session.begin(gameRole);
+        client.state.Game.Session.started();
+    }
     client.state.Hut.SelectedTribe = 3;
     client.panels.toggleCreateHut();
     QVERIFY(client.connectTo(*m_server));

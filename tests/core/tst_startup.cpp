@@ -276,7 +276,8 @@ private Q_SLOTS:
         QStringList done;
         bool running = true;
         ClientExit exit(dialogs, {
-            .gameWatchRunning = [&] { return running; },
+            .gamePhase = [&] { return running ? GameSession::Phase::Running : GameSession::Phase::Idle; },
+            .handlingMessage = [] { return false; },
             .stopEverything = [&] { done << "stop"; },
             .saveBadWordList = [&] { done << "save"; },
             .unloadWindows = [&] { done << "unload"; },

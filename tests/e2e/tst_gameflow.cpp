@@ -106,7 +106,7 @@ void tst_GameFlow::hostGame()
                                          + QByteArray::number(client.launch->pointsPort()) + " /boundip 127.0.0.1"
                                          + " /externip 127.0.0.1"));
     QVERIFY(server.waitForMessage(0, expected.last(), 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!client.state.Game.GameRunning, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.state.Game.Session.underWay(), 5000);
 
     const QList<QByteArray> sent = server.messages(0);
     const QList<QByteArray> milestones = only(sent, Milestones);
@@ -197,7 +197,7 @@ void tst_GameFlow::hostAndClient()
 
     for (int i = 0; i < clients.size(); ++i) {
         Client &c = *clients[i];
-        QTRY_VERIFY_WITH_TIMEOUT(!c.state.Game.GameRunning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.state.Game.Session.underWay(), 5000);
         const QList<QByteArray> milestones = only(server.messages(i), Milestones);
         const qsizetype on = milestones.indexOf("POPULOUS ON");
         QCOMPARE(milestones.mid(on),

@@ -220,7 +220,7 @@ void tst_GameHut::hostJoinPlayAndRestore()
     joinExpected.removeAll("INSTALLING!");
     for (int i = 0; i < clients.size(); ++i) {
         Client &c = *clients[i];
-        QTRY_VERIFY_WITH_TIMEOUT(!c.state.Game.GameRunning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.state.Game.Session.underWay(), 5000);
         QCOMPARE(gameMessages(lobby.messages(i)), i == 0 ? hostExpected : joinExpected);
         QCOMPARE(difference(before[i], snapshot(c.state.Setup.GamePath)), QString());
         QVERIFY(!c.watch->isWatching());

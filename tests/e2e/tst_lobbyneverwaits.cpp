@@ -174,7 +174,7 @@ void tst_LobbyNeverWaits::brokenPackBoxDoesNotHoldUpTheLobby()
     // The player answers the box later; nothing else happens.
     platform.dialogs.answerOpen(Dialogs::Answer::Ok);
     QCOMPARE(platform.dialogs.openCount(), 0);
-    QVERIFY(app.state().Game.GameRunning);
+    QVERIFY(app.state().Game.Session.underWay());
 }
 
 // The map catalogue's page never ends its head; 0.3 of the page bound in, the

@@ -440,7 +440,7 @@ void tst_TwoClients::hostJoinLaunchAndRestore()
     for (Client *c : clients) {
         const int client = c == &host ? hostClient : joinClient;
         const QList<QByteArray> sent = lobby.messages(client);
-        QTRY_VERIFY_WITH_TIMEOUT(!c->state().Game.GameRunning, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->state().Game.Session.underWay(), 5000);
         if (gameMessages(sent) != (c == &host ? hostExpected : joinExpected))
             qWarning() << "game record:" << c->game->record();
         QCOMPARE(gameMessages(sent), c == &host ? hostExpected : joinExpected);

@@ -165,7 +165,7 @@ void tst_WineGame::hostGame()
           "POPULOUS OFF %lld ms after the launch",
           QTest::currentDataTag(), t.imageMapped, t.codeMapped, t.patched, t.joined, t.ended);
     QVERIFY2(t.ended >= 0, qPrintable(client.game().record().join(QLatin1Char('|'))));
-    QTRY_VERIFY_WITH_TIMEOUT(!client.state.Game.GameRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.state.Game.Session.underWay(), 10000);
 
     const QList<QByteArray> sent = server.messages(0);
     if (afterRunComm(only(sent, Milestones)).value(1) != "JOINSUCCESS") {
