@@ -163,7 +163,8 @@ void DownLoad::GetFileInformation()
 
 void DownLoad::beginFileInformation()
 {
-    if (m_phase == Phase::Transfer || m_phase == Phase::ResumeHead || m_phase == Phase::Head)
+    if (m_phase == Phase::Transfer || m_phase == Phase::ResumeHead || m_phase == Phase::Head
+        || m_phase == Phase::Choosing)
         return;   // one request at a time
     m_cancel = false;
     // Nothing of an earlier answer may pass for this one.
@@ -175,9 +176,10 @@ void DownLoad::beginFileInformation()
     m_transport.abort();
     if (m_onlineCheck) {
         if (!connectionCheck()) {
+            // Said without waiting: the step ends now, whatever the player does.
             if (m_dialogs)
-                m_dialogs->message(QStringLiteral("You are not currently connected to the internet!\n"
-                                                  "The download will be aborted!"));
+                m_dialogs->open(QStringLiteral("You are not currently connected to the internet!\n"
+                                               "The download will be aborted!"));
             m_connected = false;
             Q_EMIT DLECode(5);
             Q_EMIT DLError(QStringLiteral("No Connection Found!"));
@@ -333,7 +335,16 @@ void DownLoad::beginDownLoad()
             return;
         }
     }
-    if (!chooseTarget(&path)) {
+    // The prompts let events run: no other request, resume or second
+    // download starts under them, and a Cancel or the control's end
+    // meanwhile is honoured when they close.
+    const QPointer<DownLoad> self(this);
+    m_phase = Phase::Choosing;
+    const bool chosen = chooseTarget(&path);
+    if (!self)
+        return;
+    m_phase = Phase::HeadOpen;
+    if (!chosen || m_cancel) {
         m_phase = Phase::Transfer;
         transferCancelled();
         return;
