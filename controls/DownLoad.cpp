@@ -286,23 +286,26 @@ bool DownLoad::chooseTarget(QString *path)
         return true;
     if (!m_promptOverwrite || !m_dialogs)
         return true;
-    if (m_dialogs->message(QStringLiteral("Would you like to overwrite the file at: ") + *path + QStringLiteral(" ?"),
-                           QStringLiteral("Overwrite?"), Dialogs::Buttons::YesNo)
+    // The control may go while a box is open: nothing of it is read after one.
+    Dialogs *dialogs = m_dialogs;
+    const QPointer<DownLoad> self(this);
+    if (dialogs->message(QStringLiteral("Would you like to overwrite the file at: ") + *path + QStringLiteral(" ?"),
+                         QStringLiteral("Overwrite?"), Dialogs::Buttons::YesNo)
         == Dialogs::Answer::Yes)
         return true;
-    for (;;) {
+    while (self) {
         const std::optional<QString> answer =
-            m_dialogs->input(QStringLiteral("Please type in a new file path and name.\nExample: C:\\File2.txt"),
-                             QStringLiteral("New File..."));
-        if (!answer)
+            dialogs->input(QStringLiteral("Please type in a new file path and name.\nExample: C:\\File2.txt"),
+                           QStringLiteral("New File..."));
+        if (!answer || !self)
             return false;   // the question was dismissed: nothing is written
         if (answer->isEmpty()) {
-            m_dialogs->message(QStringLiteral("You didn't specify a file!"), QStringLiteral("Error!"));
+            dialogs->message(QStringLiteral("You didn't specify a file!"), QStringLiteral("Error!"));
             continue;
         }
         if (*answer == *path) {
-            if (m_dialogs->message(QStringLiteral("You typed in the same file! Would you like type in a different file?"),
-                                   QStringLiteral("Try Again?"), Dialogs::Buttons::YesNo)
+            if (dialogs->message(QStringLiteral("You typed in the same file! Would you like type in a different file?"),
+                                 QStringLiteral("Try Again?"), Dialogs::Buttons::YesNo)
                 == Dialogs::Answer::Yes)
                 continue;
             return true;
@@ -310,6 +313,7 @@ bool DownLoad::chooseTarget(QString *path)
         *path = *answer;
         return true;
     }
+    return false;
 }
 
 void DownLoad::beginDownLoad()

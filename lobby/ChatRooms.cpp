@@ -73,10 +73,11 @@ void ChatRooms::lstRooms_Click(int row)
         m_logs.showRoom(0);
         setCaption("Main");
     } else if (!m_list.isFree(row)) {
-        const RoomRecord *record = m_state.Rooms.at(n);
         // Copied: a new login clears the room table while the box is open.
-        const RoomRecord room = record ? *record : RoomRecord();
-        record = nullptr;
+        const RoomRecord room = [&] {
+            const RoomRecord *record = m_state.Rooms.at(n);
+            return record ? *record : RoomRecord();
+        }();
         if (room.Passworded) {
             const std::optional<QString> answer =
                 m_dialogs.input(QStringLiteral("This room is passworded, please specify the password to enter."),
