@@ -163,7 +163,8 @@ void DownLoad::GetFileInformation()
 
 void DownLoad::beginFileInformation()
 {
-    if (m_phase == Phase::Transfer || m_phase == Phase::ResumeHead || m_phase == Phase::Head)
+    if (m_phase == Phase::Transfer || m_phase == Phase::ResumeHead || m_phase == Phase::Head
+        || m_phase == Phase::Choosing)
         return;   // one request at a time
     m_cancel = false;
     // Nothing of an earlier answer may pass for this one.
@@ -175,9 +176,10 @@ void DownLoad::beginFileInformation()
     m_transport.abort();
     if (m_onlineCheck) {
         if (!connectionCheck()) {
+            // Said without waiting: the step ends now, whatever the player does.
             if (m_dialogs)
-                m_dialogs->message(QStringLiteral("You are not currently connected to the internet!\n"
-                                                  "The download will be aborted!"));
+                m_dialogs->open(QStringLiteral("You are not currently connected to the internet!\n"
+                                               "The download will be aborted!"));
             m_connected = false;
             Q_EMIT DLECode(5);
             Q_EMIT DLError(QStringLiteral("No Connection Found!"));
@@ -284,23 +286,26 @@ bool DownLoad::chooseTarget(QString *path)
         return true;
     if (!m_promptOverwrite || !m_dialogs)
         return true;
-    if (m_dialogs->message(QStringLiteral("Would you like to overwrite the file at: ") + *path + QStringLiteral(" ?"),
-                           QStringLiteral("Overwrite?"), Dialogs::Buttons::YesNo)
+    // The control may go while a box is open: nothing of it is read after one.
+    Dialogs *dialogs = m_dialogs;
+    const QPointer<DownLoad> self(this);
+    if (dialogs->message(QStringLiteral("Would you like to overwrite the file at: ") + *path + QStringLiteral(" ?"),
+                         QStringLiteral("Overwrite?"), Dialogs::Buttons::YesNo)
         == Dialogs::Answer::Yes)
         return true;
-    for (;;) {
+    while (self) {
         const std::optional<QString> answer =
-            m_dialogs->input(QStringLiteral("Please type in a new file path and name.\nExample: C:\\File2.txt"),
-                             QStringLiteral("New File..."));
-        if (!answer)
+            dialogs->input(QStringLiteral("Please type in a new file path and name.\nExample: C:\\File2.txt"),
+                           QStringLiteral("New File..."));
+        if (!answer || !self)
             return false;   // the question was dismissed: nothing is written
         if (answer->isEmpty()) {
-            m_dialogs->message(QStringLiteral("You didn't specify a file!"), QStringLiteral("Error!"));
+            dialogs->message(QStringLiteral("You didn't specify a file!"), QStringLiteral("Error!"));
             continue;
         }
         if (*answer == *path) {
-            if (m_dialogs->message(QStringLiteral("You typed in the same file! Would you like type in a different file?"),
-                                   QStringLiteral("Try Again?"), Dialogs::Buttons::YesNo)
+            if (dialogs->message(QStringLiteral("You typed in the same file! Would you like type in a different file?"),
+                                 QStringLiteral("Try Again?"), Dialogs::Buttons::YesNo)
                 == Dialogs::Answer::Yes)
                 continue;
             return true;
@@ -308,6 +313,7 @@ bool DownLoad::chooseTarget(QString *path)
         *path = *answer;
         return true;
     }
+    return false;
 }
 
 void DownLoad::beginDownLoad()
@@ -333,7 +339,16 @@ void DownLoad::beginDownLoad()
             return;
         }
     }
-    if (!chooseTarget(&path)) {
+    // The prompts let events run: no other request, resume or second
+    // download starts under them, and a Cancel or the control's end
+    // meanwhile is honoured when they close.
+    const QPointer<DownLoad> self(this);
+    m_phase = Phase::Choosing;
+    const bool chosen = chooseTarget(&path);
+    if (!self)
+        return;
+    m_phase = Phase::HeadOpen;
+    if (!chosen || m_cancel) {
         m_phase = Phase::Transfer;
         transferCancelled();
         return;

@@ -108,7 +108,8 @@ Q_SIGNALS:
     void StepFinished();
 
 private:
-    enum class Phase { Idle, Head, HeadOpen, ResumeHead, Transfer };
+    // Choosing: the overwrite prompts of a download are open.
+    enum class Phase { Idle, Head, HeadOpen, ResumeHead, Transfer, Choosing };
 
     bool connectionCheck();
     bool offlineAbort();

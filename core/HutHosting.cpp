@@ -10,6 +10,8 @@
 #include "core/util/WinPath.h"
 #include "platform/Dialogs.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 constexpr qint32 Grey = 128 + 128 * 256 + 128 * 65536;
@@ -129,6 +131,11 @@ void HutHosting::SendHostRequest()
 
 void HutHosting::lstHuts_DblClick(const HutNode &node)
 {
+    // Its boxes let lobby messages and clicks run: no second join starts
+    // behind them.
+    if (m_joining)
+        return;
+    const QScopedValueRollback<bool> joining(m_joining, true);
     if (!m_state.Setup.GameInstalled) {
         m_dialogs.message(QStringLiteral("You cant join games without the game installed!"));
         return;
@@ -143,16 +150,22 @@ void HutHosting::lstHuts_DblClick(const HutNode &node)
             return;
         const qint32 hostSlot = Text::LeadingInt32(node.parentKey.mid(1));
         if (hostSlot != m_state.CurrentUser.OwnSlot) {
-            const UserRecord *host = m_state.Users.at(hostSlot);
-            if (!host)
+            // Copied: the table may grow or be cleared while the box is open.
+            HutSnapshot hut;
+            if (const UserRecord *host = m_state.Users.at(hostSlot))
+                hut = {host->Name, host->State, host->HutPassword};
+            else
                 return;
-            if (host->HutPassword != "NONE") {
+            if (hut.password != "NONE") {
                 const std::optional<QString> answer = m_dialogs.input(
                     QStringLiteral("A password is required to join this hut!\r\n\r\nGive password:"),
                     QStringLiteral("Join Hut: Password Needed"), QString());
                 if (!answer || answer->isEmpty())
                     return;
-                if (CodePage::toLower(CodePage::fromUnicode(*answer)) != CodePage::toLower(host->HutPassword)) {
+                // Another hut at that slot now (its host left, a new login): nothing to join.
+                if (hostSlot == m_state.CurrentUser.OwnSlot || !isSameHut(hostSlot, hut))
+                    return;
+                if (CodePage::toLower(CodePage::fromUnicode(*answer)) != CodePage::toLower(hut.password)) {
                     m_dialogs.message(QStringLiteral("Wrong password!"));
                     return;
                 }
@@ -165,6 +178,13 @@ void HutHosting::lstHuts_DblClick(const HutNode &node)
     const UserRecord *own = m_state.own();
     if (own && (own->State == "CLIENT" || (own->State == "HOST" && own->CustomPals)))
         ShowTribeArrow();
+}
+
+bool HutHosting::isSameHut(qint32 hostSlot, const HutSnapshot &hut) const
+{
+    const UserRecord *host = m_state.Users.at(hostSlot);
+    return host && !host->Name.isEmpty() && host->Name == hut.name && host->State == hut.state
+        && host->HutPassword == hut.password;
 }
 
 void HutHosting::picExitHut_Click()

@@ -59,6 +59,14 @@ public:
     static bool isValidHutPassword(const QByteArray &password);
 
 private:
+    // The hut a join asks the password of, as it was when the box opened.
+    struct HutSnapshot
+    {
+        QByteArray name;
+        QByteArray state;
+        QByteArray password;
+    };
+    bool isSameHut(qint32 hostSlot, const HutSnapshot &hut) const;
     void ShowTribeArrow();
 
     ClientState &m_state;
@@ -72,4 +80,5 @@ private:
     qint32 m_hostHutSize = 2;
     QByteArray m_hostHutPassword = "NONE";
     QByteArray m_pendingPassword;
+    bool m_joining = false;   // a join runs (its boxes may be open)
 };

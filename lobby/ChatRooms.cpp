@@ -7,6 +7,8 @@
 #include "lobby/ChatLogs.h"
 #include "platform/Dialogs.h"
 
+#include <QScopedValueRollback>
+
 ChatRooms::ChatRooms(ClientState &state, CommandSink &commands, ChatLogs &logs, Dialogs &dialogs,
                      QObject *parent)
     : QObject(parent), m_state(state), m_commands(commands), m_logs(logs), m_dialogs(dialogs)
@@ -59,6 +61,11 @@ void ChatRooms::roomAnnounced(qint16 room)
 
 void ChatRooms::lstRooms_Click(int row)
 {
+    // The password box lets lobby messages and clicks run: no second switch
+    // starts behind it.
+    if (m_switching)
+        return;
+    const QScopedValueRollback<bool> switching(m_switching, true);
     const qint16 n = m_list.roomAt(row);
     if (n < 0)
         return;
@@ -66,23 +73,38 @@ void ChatRooms::lstRooms_Click(int row)
         m_logs.showRoom(0);
         setCaption("Main");
     } else if (!m_list.isFree(row)) {
-        const RoomRecord *record = m_state.Rooms.at(n);
-        if (record && record->Passworded) {
+        // Copied: a new login clears the room table while the box is open.
+        const RoomRecord room = [&] {
+            const RoomRecord *record = m_state.Rooms.at(n);
+            return record ? *record : RoomRecord();
+        }();
+        if (room.Passworded) {
             const std::optional<QString> answer =
                 m_dialogs.input(QStringLiteral("This room is passworded, please specify the password to enter."),
                                 QStringLiteral("Passworded Room"));
+            // Closed, renamed or gone with a new login meanwhile: nothing to enter.
+            if (!isSameRoom(n, room))
+                return;
             // Passwords travel as one word, with '_' for each blank.
             const QByteArray typed = Text::BlanksToUnderscores(CodePage::fromUnicode(answer.value_or(QString())));
-            if (typed != record->Password) {
+            if (typed != room.Password) {
                 m_dialogs.message(QStringLiteral("Password is incorrect!"));
                 return;
             }
         }
         m_logs.ensureLog(n);
         m_logs.showRoom(n);
-        setCaption(record ? record->Name : QByteArray());
+        setCaption(room.Name);
     }
     m_logs.setRoomFocus(n);
+}
+
+bool ChatRooms::isSameRoom(qint16 n, const RoomRecord &room) const
+{
+    const RoomRecord *now = m_state.Rooms.at(n);
+    const int row = m_list.rowOf(n);
+    return now && row >= 0 && !m_list.isFree(row) && now->Name == room.Name && now->Creator == room.Creator
+        && now->Password == room.Password && now->Passworded == room.Passworded;
 }
 
 qint32 ChatRooms::nextRoomNumber() const

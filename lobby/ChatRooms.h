@@ -1,4 +1,5 @@
 #pragma once
+#include "core/UserTable.h"
 #include "lobby/RoomList.h"
 
 #include <QByteArray>
@@ -49,6 +50,8 @@ Q_SIGNALS:
 private:
     void setCaption(const QByteArray &caption);
     void showMain();
+    // `room` (as copied before a box) is still room `n`, and listed.
+    bool isSameRoom(qint16 n, const RoomRecord &room) const;
 
     ClientState &m_state;
     CommandSink &m_commands;
@@ -56,4 +59,5 @@ private:
     Dialogs &m_dialogs;
     RoomList m_list;
     QByteArray m_caption = "Main";
+    bool m_switching = false;   // a room switch runs (its boxes may be open)
 };

@@ -4,12 +4,17 @@
 
 #include "platform/PageFetch.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QList>
 #include <QPointer>
 #include <QSaveFile>
+#include <QWindow>
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,7 +47,101 @@ void queue(const AfterWaiting &after)
         QMetaObject::invokeMethod(context, after.step, Qt::QueuedConnection);
 }
 
-// Runs one request to its end with user input left queued.
+// The player's input while a page is awaited, kept for afterwards: what the
+// window system gives a window (clicks, keys, the wheel, the pointer coming
+// and going) and the shortcuts a key sets off. A window's close is not
+// input: it goes through at once, so that an end asked for from the title
+// bar is served inside the wait as a termination signal is.
+class HeldInput : public QObject
+{
+public:
+    HeldInput()
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+
+    // Gives the kept input back to its windows, in order, for the event
+    // loop's next turn.
+    void giveBack()
+    {
+        for (Held &h : std::exchange(m_held, {})) {
+            QObject *receiver = h.receiver;
+            // A window hidden meanwhile (the lobby gone with its connection)
+            // takes no click meant for it when it showed.
+            if (const auto *window = qobject_cast<QWindow *>(receiver); window && !window->isVisible())
+                continue;
+            if (receiver)
+                QCoreApplication::postEvent(receiver, h.event.release());
+        }
+    }
+
+    // The program is ending: whatever the player did meanwhile runs never.
+    void drop()
+    {
+        m_dropping = true;
+        m_held.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (!isInput(receiver, event))
+            return false;
+        if (!m_dropping)
+            m_held.push_back(Held{receiver, std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
+
+private:
+    static bool isInput(QObject *receiver, const QEvent *event)
+    {
+        switch (event->type()) {
+        case QEvent::Shortcut:
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::NativeGesture:
+            // As the window system hands them to a window; the widgets get
+            // theirs from it when it is given back.
+            return receiver->isWindowType();
+        default:
+            return false;
+        }
+    }
+
+    struct Held
+    {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    std::vector<Held> m_held;
+    bool m_dropping = false;
+};
+
+// Kept while any blocking download waits.
+std::unique_ptr<HeldInput> &heldInput()
+{
+    static std::unique_ptr<HeldInput> held;
+    return held;
+}
+
+// Runs one request to its end with the player's input kept for afterwards.
 UrlDownload::Result wait(PageFetch &fetch, const std::function<void()> &start, QByteArray *body)
 {
     UrlDownload::Result result;
@@ -56,12 +155,17 @@ UrlDownload::Result wait(PageFetch &fetch, const std::function<void()> &start, Q
                          done = true;
                          loop.quit();
                      });
+    if (running().isEmpty())
+        heldInput() = std::make_unique<HeldInput>();
     running().append(&fetch);
     start();
     if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     running().removeAll(&fetch);
     if (running().isEmpty()) {
+        // The player's input first, then what waited for the page to end.
+        if (const std::unique_ptr<HeldInput> held = std::move(heldInput()))
+            held->giveBack();
         const QList<AfterWaiting> after = std::exchange(afterWaits(), {});
         for (const AfterWaiting &a : after)
             queue(a);
@@ -193,6 +297,8 @@ void afterWaiting(QObject *context, std::function<void()> step)
 
 void cancelAll()
 {
+    if (const std::unique_ptr<HeldInput> &held = heldInput())
+        held->drop();
     // Innermost first: each one's loop ends as its own wait returns.
     const QList<QPointer<PageFetch>> now = running();
     for (qsizetype i = now.size() - 1; i >= 0; --i) {

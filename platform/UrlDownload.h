@@ -9,10 +9,11 @@
 class QObject;
 
 // The blocking "URL download": an HTTP GET that holds the caller until it
-// ends. It runs a local event loop that leaves user input queued (the window
-// repaints, the player's clicks are handled once the download has ended;
-// other events and timers go on). Only a 2xx answer is success. Redirects are
-// followed.
+// ends. It runs a local event loop in which the window repaints and other
+// events and timers go on, while the player's input (clicks, keys) is kept
+// and handed back once the last such download has ended. A window's close
+// is handled at once: an end asked for from the title bar never waits for
+// the page. Only a 2xx answer is success. Redirects are followed.
 //
 // Two kinds of download, each with a bound that no server can stretch:
 // - a page (server list, version, catalogues, pack look-ups) ends within
@@ -79,7 +80,7 @@ Result toFile(const QUrl &url, const QString &file, const TransferBounds &bounds
 
 // Ends every blocking fetch and toFile running now, at once, as failures with
 // `cancelled` set; none leaves a partial file. For a window that closes while
-// one of them waits.
+// one of them waits: the input kept meanwhile is dropped, never handed back.
 void cancelAll();
 
 // True while a blocking fetch or toFile waits for its answer.

@@ -216,6 +216,10 @@ bool ClientApp::exiting() const
 
 bool ClientApp::ExitClient()
 {
+    // A window closed during a page wait: a refusal's box must not wait
+    // inside that wait, so it is shown as a signal's is.
+    if (UrlDownload::isWaiting())
+        return m_exit->endRequested();
     return m_exit->ExitClient();
 }
 

@@ -10,7 +10,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -655,6 +658,66 @@ private Q_SLOTS:
         QCOMPARE(dialogs.questions.size(), 4);
         QCOMPARE(dialogs.questions[0].title, QStringLiteral("Overwrite?"));
         QCOMPARE(dialogs.questions[2].text, QStringLiteral("You didn't specify a file!"));
+    }
+
+    // The overwrite prompts let events run: what a handler does while one
+    // is open (a Cancel, another download, request or resume of the same
+    // control, the control's end) never starts a second transfer under it,
+    // and the download goes on only when nothing ended it meanwhile.
+    void promptsUnderEvents_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QByteArray>("file");   // the target afterwards
+        QTest::addColumn<int>("questions");
+        QTest::newRow("Cancel") << "cancel" << QByteArray("keep") << 1;
+        QTest::newRow("a second download") << "download" << pattern(10) << 1;
+        QTest::newRow("a new request") << "request" << pattern(10) << 1;
+        QTest::newRow("a resume") << "resume" << pattern(10) << 1;
+        QTest::newRow("the control deleted") << "delete" << QByteArray("keep") << 1;
+        QTest::newRow("the control deleted at the new-name question") << "delete later" << QByteArray("keep") << 2;
+    }
+    void promptsUnderEvents()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QByteArray, file);
+        QFETCH(int, questions);
+        WebHost web;
+        QVERIFY(web.listen());
+        web.serve("/f", pattern(10));
+        FakeDialogs dialogs;
+        auto dl = std::make_unique<DownLoad>();
+        QPointer<DownLoad> alive(dl.get());
+        dl->setDialogs(&dialogs);
+        dl->setPromptOverwrite(true);
+        writeFile(target(), "keep");
+        dl->setUrl(web.url("/f").toString());
+        dl->setSaveLocation(target());
+        dl->GetFileInformation();
+        QVERIFY(dl->HeadersOk());
+        QSignalSpy steps(dl.get(), &DownLoad::StepFinished);
+        if (meanwhile == QLatin1String("delete later"))
+            dialogs.answers = {Dialogs::Answer::No};
+        dialogs.onQuestion = [&](const FakeDialogs::Question &q) {
+            const bool overwrite = q.title == QLatin1String("Overwrite?");
+            if (meanwhile == QLatin1String("cancel") && overwrite)
+                dl->Cancel();
+            else if (meanwhile == QLatin1String("download") && overwrite)
+                dl->beginDownLoad();
+            else if (meanwhile == QLatin1String("request") && overwrite)
+                dl->beginFileInformation();
+            else if (meanwhile == QLatin1String("resume") && overwrite)
+                dl->beginResume();
+            else if ((meanwhile == QLatin1String("delete") && overwrite)
+                     || (meanwhile == QLatin1String("delete later") && !overwrite))
+                dl.reset();
+        };
+        alive->beginDownLoad();
+        if (alive)
+            QTRY_VERIFY_WITH_TIMEOUT(!alive->busy(), 5000);
+        QCOMPARE(dialogs.questions.size(), questions);
+        QCOMPARE(readFile(target()), file);
+        if (alive)
+            QCOMPARE(steps.size(), 1);
     }
 
     void rateText_data()

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void joining();
     void leaving();
     void tribeArrow();
+    void passwordBoxUnderEvents_data();
+    void passwordBoxUnderEvents();
 
 private:
     void installGame(HutTestClient &client, const QByteArray &exeName, bool exeExists);
@@ -324,6 +326,56 @@ void tst_HutHosting::tribeArrow()
     client.hosting.lstHuts_DblClick({true, false, "empty5_2", "h5", "2"});
     QCOMPARE(client.panels.state().ArrowVisible, (Arrows{false, false, false, false}));
     QCOMPARE(sentAfterVersion(*m_server, client), Commands{});
+}
+
+// The hut's password box lets events run: a second double-click meanwhile
+// starts no second join, and the join goes on only for the hut the box was
+// opened for, found again by its slot.
+void tst_HutHosting::passwordBoxUnderEvents_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<Commands>("expected");
+    QTest::newRow("another double-click") << "click" << Commands{"BECLIENT 3 1"};
+    QTest::newRow("the table grown") << "grow" << Commands{"BECLIENT 3 1"};
+    QTest::newRow("the table cleared") << "clear" << Commands{};
+    QTest::newRow("the host gone idle") << "idle" << Commands{};
+    QTest::newRow("another user in the slot") << "newname" << Commands{};
+    QTest::newRow("the hut's password changed") << "password" << Commands{};
+}
+
+void tst_HutHosting::passwordBoxUnderEvents()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(Commands, expected);
+    HutTestClient client;
+    installGame(client, "poptb.exe", true);
+    client.setOwn(5, QByteArray());
+    UserRecord *host = client.state.Users.at(3);
+    host->Name = "host";
+    host->State = "HOST";
+    host->HutPassword = "Secret";
+    client.dialogs.inputs = {QStringLiteral("secret"), QStringLiteral("secret")};
+    const HutHosting::HutNode node{true, false, "empty3_1", "h3", "1"};
+    client.dialogs.onQuestion = [&](const FakeDialogs::Question &) {
+        UserRecord *h = client.state.Users.at(3);
+        if (meanwhile == QLatin1String("click"))
+            client.hosting.lstHuts_DblClick(node);
+        else if (meanwhile == QLatin1String("grow"))
+            client.state.Users.growTo(60000);   // the records move
+        else if (meanwhile == QLatin1String("clear"))
+            client.state.Users.clear();
+        else if (meanwhile == QLatin1String("idle"))
+            h->State = "IDLE";
+        else if (meanwhile == QLatin1String("newname"))
+            client.state.Users.setName(3, "other");
+        else
+            h->HutPassword = "other";
+    };
+    QVERIFY(client.connectTo(*m_server));
+    client.hosting.lstHuts_DblClick(node);
+    client.dialogs.onQuestion = nullptr;
+    QCOMPARE(sentAfterVersion(*m_server, client), expected);
+    QCOMPARE(client.dialogs.questions.size(), 1);
 }
 
 QTEST_MAIN(tst_HutHosting)

@@ -167,6 +167,42 @@ private Q_SLOTS:
             QCOMPARE(lobby.dialogs.questions[1].text, QStringLiteral("Password is incorrect!"));
     }
 
+    // The room's password box lets events run: another click on the room
+    // meanwhile starts no second switch, and a table cleared meanwhile (a
+    // new login) leaves nothing to enter.
+    void passwordBoxUnderEvents_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<qint16>("focus");
+        QTest::newRow("another click") << "click" << 1 << qint16(2);
+        QTest::newRow("the room table cleared") << "clear" << 1 << qint16(1);
+        QTest::newRow("the room closed") << "free" << 1 << qint16(1);
+    }
+    void passwordBoxUnderEvents()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, questions);
+        QFETCH(qint16, focus);
+        Lobby lobby;
+        lobby.announce(1, "open");
+        lobby.announce(2, "closed", "someone", "pw");
+        lobby.rooms().lstRooms_Click(1);
+        lobby.dialogs.inputs = {QStringLiteral("pw"), QStringLiteral("pw")};
+        lobby.dialogs.onQuestion = [&](const FakeDialogs::Question &) {
+            if (meanwhile == QLatin1String("click"))
+                lobby.rooms().lstRooms_Click(lobby.list().rowOf(2));
+            else if (meanwhile == QLatin1String("clear"))
+                lobby.state.Rooms.clear();
+            else
+                lobby.list().setText(lobby.list().rowOf(2), RoomList::FreeText);
+        };
+        lobby.rooms().lstRooms_Click(lobby.list().rowOf(2));
+        QCOMPARE(lobby.dialogs.questions.size(), questions);
+        QCOMPARE(lobby.logs().RoomFocus(), focus);
+        QCOMPARE(lobby.logs().shownRoom(), focus);
+    }
+
     void freeRowFocusesWithoutShowing()
     {
         Lobby lobby;
