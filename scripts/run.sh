@@ -128,8 +128,8 @@ restart_hint() {
 keep_home() {
   local home=$1 why=$2
   say "scripts/run.sh: kept the client folder $home: $why."
-  say "  A client started on it puts the game's files back as it starts (its lobby is gone, so"
-  say "  it cannot log in; close it then, and remove the folder):"
+  say "  A client started on it puts the game's files back once past its version check (its"
+  say "  lobby is gone: answer OK to the boxes that say so), then close it and remove the folder:"
   say "    $(restart_hint "$home")"
   mkdir -p "$build" 2>/dev/null && echo "$home" >>"$kept_list" 2>/dev/null
   # No new client takes the stand-in game whose originals wait in this folder.
@@ -140,7 +140,7 @@ keep_home() {
 cleanup() {
   set +e
   # A second Ctrl-C does not cut the ending short; it is bounded.
-  trap '' INT TERM HUP
+  trap '' INT TERM HUP PIPE
   end_started || say "scripts/run.sh: processes of this run still run after SIGKILL: $(tagged | tr '\n' ' ')"
   if [[ -n "$lobby" ]]; then
     kill "$lobby" 2>/dev/null

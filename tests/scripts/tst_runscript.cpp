@@ -133,7 +133,7 @@ private:
     }
     qsizetype clientCount() const { return clients().size(); }
     static void stop(QProcess *run);
-    static void interrupt(QProcess *run);
+    static void interrupt(QProcess *run, int signalNumber = SIGINT);
     QList<qint64> pids(const char *file) const
     {
         QList<qint64> out;
@@ -221,11 +221,11 @@ void tst_RunScript::stop(QProcess *run)
     }
 }
 
-// As Ctrl-C in its terminal.
-void tst_RunScript::interrupt(QProcess *run)
+// As Ctrl-C in its terminal (SIGHUP: the terminal closed).
+void tst_RunScript::interrupt(QProcess *run, int signalNumber)
 {
     if (run->state() != QProcess::NotRunning)
-        ::kill(pid_t(run->processId()), SIGINT);
+        ::kill(pid_t(run->processId()), signalNumber);
     if (!run->waitForFinished(40000))
         qWarning("scripts/run.sh did not end after SIGINT");
 }
@@ -320,19 +320,23 @@ void tst_RunScript::interruptEndsEveryProcess_data()
 {
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<bool>("duringHandOver");
+    QTest::addColumn<int>("signalNumber");
 
     // The client the updater started again runs in a session of its own.
-    QTest::newRow("after the hand-over") << QStringList{} << false;
-    QTest::newRow("after the hand-over, a client that ignores SIGTERM") << QStringList{"FAKE_STUBBORN=1"} << false;
+    QTest::newRow("after the hand-over") << QStringList{} << false << int(SIGINT);
+    QTest::newRow("after the hand-over, the terminal closed") << QStringList{} << false << int(SIGHUP);
+    QTest::newRow("after the hand-over, a client that ignores SIGTERM")
+        << QStringList{"FAKE_STUBBORN=1"} << false << int(SIGINT);
     // Ended half way, the updater puts the old files back and starts the old
     // client again: that one is ended too.
-    QTest::newRow("during the hand-over") << QStringList{"FAKE_UPDATER_WAITS=60"} << true;
+    QTest::newRow("during the hand-over") << QStringList{"FAKE_UPDATER_WAITS=60"} << true << int(SIGINT);
 }
 
 void tst_RunScript::interruptEndsEveryProcess()
 {
     QFETCH(QStringList, environment);
     QFETCH(bool, duringHandOver);
+    QFETCH(int, signalNumber);
     QProcess *run = start({"--release", m_dir->filePath("release")}, environment << "FAKE_HANDOVER=1");
     if (duringHandOver)
         QTRY_VERIFY_WITH_TIMEOUT(!pids("updater.pids").isEmpty(), 30000);
@@ -340,7 +344,7 @@ void tst_RunScript::interruptEndsEveryProcess()
         QTRY_VERIFY_WITH_TIMEOUT(!pids("restarted.pids").isEmpty(), 30000);
     QCOMPARE(clientCount(), 1);
 
-    interrupt(run);
+    interrupt(run, signalNumber);
     QCOMPARE(run->state(), QProcess::NotRunning);
     for (qint64 pid : pids("updater.pids") + pids("restarted.pids"))
         QVERIFY2(!alive(pid), qPrintable(QString::number(pid)));
