@@ -131,7 +131,7 @@ keep_home() {
   say "  A client started on it puts the game's files back once past its version check (its"
   say "  lobby is gone: answer OK to the boxes that say so), then close it and remove the folder:"
   say "    $(restart_hint "$home")"
-  mkdir -p "$build" 2>/dev/null && echo "$home" >>"$kept_list" 2>/dev/null
+  mkdir -p "$build" 2>/dev/null && printf '%s\t%s\n' "$home" "$(restart_hint "$home")" >>"$kept_list" 2>/dev/null
   # No new client takes the stand-in game whose originals wait in this folder.
   if [[ -n "${standin:-}" ]]; then echo "$home" >"$standin/kept-by" 2>/dev/null; fi
   return 0
@@ -207,15 +207,15 @@ find_lobby() {
 # Folders earlier runs kept that still hold originals.
 remind_kept() {
   [[ -f "$kept_list" ]] || return 0
-  local f still=()
-  while IFS= read -r f; do
-    [[ -n "$f" && -d "$f" && -n "$(pending_in "$f")" ]] && still+=("$f")
+  local f hint still=()
+  while IFS=$'\t' read -r f hint; do
+    [[ -n "$f" && -d "$f" && -n "$(pending_in "$f")" ]] && still+=("$f"$'\t'"$hint")
   done <"$kept_list"
   if ((${#still[@]})); then
     printf '%s\n' "${still[@]}" >"$kept_list"
     for f in "${still[@]}"; do
-      say "scripts/run.sh: an earlier run kept $f; it still holds game files to put back:"
-      say "    ZORBEL_HOME=$f $build/Zorbel1   (with the WINEPREFIX of that run)"
+      say "scripts/run.sh: an earlier run kept ${f%%$'\t'*}; it still holds game files to put back:"
+      say "    ${f#*$'\t'}"
     done
   else
     rm -f "$kept_list"

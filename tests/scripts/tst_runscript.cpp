@@ -401,6 +401,7 @@ void tst_RunScript::folderWithARestoreIsKept()
     interrupt(next);
     const QByteArray reminded = next->readAllStandardError();
     QCOMPARE(reminded.contains("an earlier run kept " + home.toLocal8Bit()), !left.isEmpty());
+    QCOMPARE(reminded.contains("ZORBEL_HOME=" + home.toLocal8Bit() + " WINEPREFIX="), !left.isEmpty());
 }
 
 void tst_RunScript::relativeReleaseFolder_data()
