@@ -120,6 +120,7 @@ private Q_SLOTS:
     void relativeReleaseFolder();
     void standInGameFolder();
     void plainRunPlaysTheStandIn();
+    void keptFolderHoldsItsStandIn();
 
 private:
     // Starts scripts/run.sh with `arguments`; `environment` adds to the test's.
@@ -521,6 +522,35 @@ void tst_RunScript::plainRunPlaysTheStandIn()
     QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(2), one.toLocal8Bit());
     QCOMPARE(readFile(m_dir->filePath("records/wine.txt")).count("wineboot"), 2);
     interrupt(again);
+}
+
+void tst_RunScript::keptFolderHoldsItsStandIn()
+{
+    if (!mingwInstalled())
+        QSKIP("mingw-w64 is not installed");
+    writeProgram(m_dir->filePath("bin/wine"), FakeWine);
+    writeProgram(m_dir->filePath("bin/wineserver"), FakeWine);
+    const QStringList plain{"WINEPREFIX-", "PATH=" + m_dir->filePath("bin") + ':' + qEnvironmentVariable("PATH")};
+    // The client dies during a game: its folder holds the game's originals.
+    QProcess *first = start({}, QStringList(plain) << "FAKE_LEAVES=backup/backup.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 1, 120000);
+    interrupt(first);
+    const QString home = QString::fromLocal8Bit(readFile(m_dir->filePath("records/homes.txt")).trimmed());
+    QVERIFY(QFileInfo::exists(home));
+    QVERIFY(first->readAllStandardError().contains(" WINEPREFIX=" + m_dir->filePath("standins/1").toLocal8Bit() + ' '));
+    // No other client changes that game folder meanwhile.
+    QProcess *second = start({}, plain);
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 2, 120000);
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(1),
+             m_dir->filePath("standins/2").toLocal8Bit());
+    interrupt(second);
+    // Once the folder is gone (a client put the files back), the game is free.
+    QVERIFY(QDir(home).removeRecursively());
+    QProcess *third = start({}, plain);
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 3, 120000);
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(2),
+             m_dir->filePath("standins/1").toLocal8Bit());
+    interrupt(third);
 }
 
 QTEST_GUILESS_MAIN(tst_RunScript)
