@@ -7,9 +7,11 @@
 #include "tests/e2e/GameFlowClient.h"
 #include "tests/fixtures/LobbyServer.h"
 #include "tests/fixtures/ProcessMemoryProbe.h"
+#include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WineTestPrefix.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QtTest>
 
 using namespace GameFlow;
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void initTestCase();
     void hostGame_data();
     void hostGame();
+    void standInGame();
     void cleanupTestCase();
 
 private:
@@ -194,6 +197,72 @@ void tst_WineGame::hostGame()
     QVERIFY(!client.watch->isWatching());
     // The game folder is exactly as it was.
     QCOMPARE(difference(before, snapshot(client.state.Setup.GamePath)), QString());
+}
+
+// The stand-in that scripts/standin-game.sh installs for players, as the
+// client finds it in its own prefix: hosted in hardware mode (the client's
+// default), a map pack and a mod pack installed into its folder for the
+// game, the result reported, and the folder whole again afterwards.
+void tst_WineGame::standInGame()
+{
+    WineTestPrefix prefix(m_dir.filePath(QStringLiteral("standin")));
+    prefix.enter();
+    QProcess script;
+    QProcessEnvironment environment = prefix.environment();
+    environment.insert(QStringLiteral("STANDIN_SECONDS"), QStringLiteral("11"));
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"), {QStringLiteral(ZORBEL_SOURCE_DIR "/scripts/standin-game.sh"), prefix.path()});
+    QVERIFY(script.waitForStarted(10000));
+    if (!script.waitForFinished(300000))
+        script.kill();
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0, script.readAll().constData());
+
+    LobbyServer server;
+    QVERIFY(server.listen());
+    Client client("d3dpoptb.exe", QStringLiteral("wine"), prefix.path());
+    const QString game = client.state.Setup.GamePath;
+    // The stand-in's own settings, and a record for the test.
+    GameSettings settings;
+    for (const QByteArray &line : readFile(QDir(game).filePath(QStringLiteral("fakegame.ini"))).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            settings[QString::fromLatin1(line.left(equals))] = QString::fromLatin1(line.mid(equals + 1));
+    }
+    QCOMPARE(settings.value(QStringLiteral("exit_after_ms")), QStringLiteral("11000"));
+    QVERIFY(client.game().configure(settings));
+    HutPacks packs;
+    packs.mappack = client.files.addMappack(
+        "onelevel.kaf",
+        {{"mappack.txt", "PACKCREATOR:tester\r\nLEVEL:\r\nNAME: Only\r\nDAT: l1.dat\r\nHDR: l1.hdr\r\n\r\n"
+                         "LANG 3:Three\r\n"},
+         {"l1.dat", filler('4', 1800)},
+         {"l1.hdr", header('5')}});
+    packs.modpack = client.files.addModpack(
+        "sounds.kaf",
+        {{"modpack.txt", "creator\r\ntitle\r\nEXTRASRC: foo.dat\r\nDEST:     sound\\foo.dat\r\n"},
+         {"foo.dat", filler('7', 300)}});
+    client.connection.connectToServer(LobbyServer::host(), server.port());
+    QVERIFY(server.waitForMessage(0, "VERSION 10"));
+    hostOwnHut(client, packs);
+    const Snapshot before = snapshot(game);
+
+    server.send(0, "EAEXECHOST 2");
+    QTRY_VERIFY_WITH_TIMEOUT(client.state.Game.GameRunning, 60000);
+    // While the game runs it has the hut's packs.
+    QCOMPARE(readFile(QDir(game).filePath(QStringLiteral("levels/levl2101.dat"))), filler('4', 1800));
+    QCOMPARE(readFile(QDir(game).filePath(QStringLiteral("sound/foo.dat"))), filler('7', 300));
+    QVERIFY(readFile(QDir(game).filePath(QStringLiteral("language/LANG00.DAT"))).contains(QByteArray("T\0h\0r\0e\0e\0", 10)));
+    QTRY_VERIFY_WITH_TIMEOUT(server.messages(0).contains("POPULOUS OFF"), 90000);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.state.Game.GameRunning, 10000);
+
+    const QList<QByteArray> sent = server.messages(0);
+    if (!client.chat.systemMessages.isEmpty())
+        qInfo() << "status lines:" << client.chat.systemMessages;
+    QCOMPARE(afterRunComm(only(sent, Milestones)),
+             (QList<QByteArray>{"POPULOUS ON", "JOINSUCCESS", "BEIDLE", "POINTREPORT <report>", "POPULOUS OFF"}));
+    QCOMPARE(client.game().value("exe").section(QLatin1Char('\\'), -1).toLower(), QStringLiteral("d3dpoptb.exe"));
+    QCOMPARE(difference(before, snapshot(game)), QString());
 }
 
 QTEST_MAIN(tst_WineGame)

@@ -1,13 +1,18 @@
 // scripts/run.sh against stand-ins of the build: a devlobby that gets ready
-// late or not at all, and a client that notes what its program folder held
-// when it started. No build of the real programs is needed.
+// late or not at all, a client that notes what its program folder held when
+// it started, and an updater that starts the client again in a session of its
+// own, as the real one does. No build of the real programs is needed.
 #include "tests/fixtures/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -16,6 +21,7 @@ namespace {
 // one rename, naming a web host of its own; or ends with status 3 first when
 // FAKE_LOBBY_FAIL is set. Then serves until it is stopped.
 const QByteArray FakeLobby = R"sh(#!/bin/bash
+echo "$*" >>"$FAKE_RECORDS/lobby-args.txt"
 home=""
 while (($#)); do
   case "$1" in
@@ -35,9 +41,14 @@ while :; do sleep 1 & wait $!; done
 )sh";
 
 // Stands in for Zorbel1: one line per start in $FAKE_RECORDS/clients.txt,
-// "<web host line>|<saved passwords>|<map packs>", read as it starts; with
-// FAKE_SAVES_LOGIN it then saves a login into its qx.ini, as a player's
-// first login does.
+// "<web host line>|<saved passwords>|<map packs>", read as it starts, and its
+// folder in homes.txt, its WINEPREFIX in prefixes.txt; with FAKE_SAVES_LOGIN
+// it then saves a login into its qx.ini, as a player's first login does.
+// FAKE_LEAVES names a file it leaves in its folder (a restore that waits);
+// FAKE_OUTSIDER starts a process in its folder that the run did not start.
+// FAKE_HANDOVER: the first start hands over to the updater beside it and
+// ends; a start after that (from the updater) runs until it is ended, and
+// ignores SIGTERM with FAKE_STUBBORN.
 const QByteArray FakeClient = R"sh(#!/bin/bash
 cd "$ZORBEL_HOME"
 if [[ -f qx.ini ]]; then
@@ -45,10 +56,42 @@ if [[ -f qx.ini ]]; then
 else
   line="no qx.ini"
 fi
+if [[ -n "${FAKE_HANDOVER:-}" && -f handed-over ]]; then
+  [[ -n "${FAKE_STUBBORN:-}" ]] && trap '' TERM
+  echo $$ >>"$FAKE_RECORDS/restarted.pids"
+  while :; do sleep 1; done
+fi
 echo "$line" >>"$FAKE_RECORDS/clients.txt"
+echo "$ZORBEL_HOME" >>"$FAKE_RECORDS/homes.txt"
+echo "${WINEPREFIX:-}" >>"$FAKE_RECORDS/prefixes.txt"
 if [[ -n "${FAKE_SAVES_LOGIN:-}" ]]; then
   printf '[SECTION=USERINFO]\r\nNAME=first\r\nPASSWORD=secret\r\n[EOS]\r\n' >>qx.ini
 fi
+if [[ -n "${FAKE_LEAVES:-}" ]]; then
+  mkdir -p "$(dirname "$FAKE_LEAVES")"
+  [[ "$FAKE_LEAVES" == */ ]] || echo original >"$FAKE_LEAVES"
+fi
+if [[ -n "${FAKE_OUTSIDER:-}" ]]; then
+  env -u ZORBEL_RUN_TAG setsid -f bash -c 'echo $$ >"$FAKE_RECORDS/outsider.pid"; exec sleep 120'
+fi
+if [[ -n "${FAKE_HANDOVER:-}" ]]; then
+  touch handed-over
+  setsid -f ./updater
+fi
+)sh";
+
+// Stands in for the updater: installs (an update journal while it works, for
+// FAKE_UPDATER_WAITS seconds) and starts the client again in a session of its
+// own. SIGTERM stops the install and starts the old client again, as closing
+// its window does; with FAKE_UPDATER_STUBBORN it ignores SIGTERM.
+const QByteArray FakeUpdater = R"sh(#!/bin/bash
+cd "$ZORBEL_HOME"
+echo $$ >>"$FAKE_RECORDS/updater.pids"
+again() { rm -f update-journal.txt; setsid -f ./Zorbel1; exit 0; }
+if [[ -n "${FAKE_UPDATER_STUBBORN:-}" ]]; then trap '' TERM; else trap again TERM; fi
+echo "replace Zorbel1" >update-journal.txt
+for ((i = 0; i < ${FAKE_UPDATER_WAITS:-0}; i++)); do sleep 1; done
+again
 )sh";
 
 void writeProgram(const QString &path, const QByteArray &text)
@@ -69,10 +112,20 @@ private Q_SLOTS:
     void clientWaitsForALateLobby();
     void lobbyThatEndsStartsNoClient();
     void furtherClientsGetTheLobbyNotTheLogin();
+    void interruptEndsEveryProcess_data();
+    void interruptEndsEveryProcess();
+    void folderWithARestoreIsKept_data();
+    void folderWithARestoreIsKept();
+    void relativeReleaseFolder_data();
+    void relativeReleaseFolder();
+    void standInGameFolder();
+    void plainRunPlaysTheStandIn();
+    void keptFolderHoldsItsStandIn();
 
 private:
     // Starts scripts/run.sh with `arguments`; `environment` adds to the test's.
-    QProcess *start(const QStringList &arguments = {}, const QStringList &environment = {});
+    QProcess *start(const QStringList &arguments = {}, const QStringList &environment = {},
+                    const QString &workingFolder = QString());
     QList<QByteArray> clients() const
     {
         QList<QByteArray> lines = readFile(m_dir->filePath("records/clients.txt")).split('\n');
@@ -81,6 +134,23 @@ private:
     }
     qsizetype clientCount() const { return clients().size(); }
     static void stop(QProcess *run);
+    static void interrupt(QProcess *run, int signalNumber = SIGINT);
+    QList<qint64> pids(const char *file) const
+    {
+        QList<qint64> out;
+        for (const QByteArray &line : readFile(m_dir->filePath(QStringLiteral("records/") + QLatin1String(file))).split('\n')) {
+            if (!line.trimmed().isEmpty())
+                out.append(line.trimmed().toLongLong());
+        }
+        return out;
+    }
+    QStringList leftInTmp() const
+    {
+        return QDir(m_dir->filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    // Processes whose program or working folder lies in the run's temporary folder.
+    QStringList runningInTmp() const;
+    QList<qint64> m_outsiders;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<QProcess *> m_runs;
@@ -93,7 +163,7 @@ void tst_RunScript::init()
     writeFile(m_dir->filePath("build/skins/Default/qxskin.ini"), "[SECTION=SKINNING]\r\n[EOS]\r\n");
     writeProgram(m_dir->filePath("build/tools/devlobby/devlobby"), FakeLobby);
     writeProgram(m_dir->filePath("build/Zorbel1"), FakeClient);
-    writeProgram(m_dir->filePath("build/updater"), "#!/bin/bash\n");
+    writeProgram(m_dir->filePath("build/updater"), FakeUpdater);
     QVERIFY(QDir().mkpath(m_dir->filePath("records")));
     QVERIFY(QDir().mkpath(m_dir->filePath("tmp")));
     writeFile(m_dir->filePath("release/Zorbel1"), QByteArray(4096, 'r'));
@@ -101,6 +171,8 @@ void tst_RunScript::init()
 
 void tst_RunScript::cleanup()
 {
+    for (qint64 pid : pids("outsider.pid"))
+        ::kill(pid_t(pid), SIGKILL);
     for (QProcess *run : std::as_const(m_runs))
         stop(run);
     qDeleteAll(m_runs);
@@ -108,7 +180,8 @@ void tst_RunScript::cleanup()
     m_dir.reset();
 }
 
-QProcess *tst_RunScript::start(const QStringList &arguments, const QStringList &environment)
+QProcess *tst_RunScript::start(const QStringList &arguments, const QStringList &environment,
+                               const QString &workingFolder)
 {
     auto *run = new QProcess;
     m_runs.append(run);
@@ -117,9 +190,19 @@ QProcess *tst_RunScript::start(const QStringList &arguments, const QStringList &
     env.insert("ZORBEL_RUN_NO_BUILD", "1");
     env.insert("TMPDIR", m_dir->filePath("tmp"));
     env.insert("FAKE_RECORDS", m_dir->filePath("records"));
-    for (const QString &pair : environment)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    // No stand-in game is prepared unless a test asks for it.
+    env.insert("WINEPREFIX", m_dir->filePath("prefix"));
+    env.insert("ZORBEL_RUN_STANDINS", m_dir->filePath("standins"));
+    env.insert("ZORBEL_RUN_END_GRACE", "3");
+    for (const QString &pair : environment) {
+        if (pair.endsWith('-'))
+            env.remove(pair.chopped(1)); // "NAME-" unsets NAME
+        else
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    }
     run->setProcessEnvironment(env);
+    if (!workingFolder.isEmpty())
+        run->setWorkingDirectory(workingFolder);
     run->setStandardInputFile(QProcess::nullDevice());
     run->start(QStringLiteral("bash"), QStringList{QStringLiteral(ZORBEL_SOURCE_DIR "/scripts/run.sh")} + arguments);
     if (!run->waitForStarted(10000))
@@ -137,6 +220,41 @@ void tst_RunScript::stop(QProcess *run)
         run->kill();
         run->waitForFinished(5000);
     }
+}
+
+// As Ctrl-C in its terminal (SIGHUP: the terminal closed).
+void tst_RunScript::interrupt(QProcess *run, int signalNumber)
+{
+    if (run->state() != QProcess::NotRunning)
+        ::kill(pid_t(run->processId()), signalNumber);
+    if (!run->waitForFinished(40000))
+        qWarning("scripts/run.sh did not end after SIGINT");
+}
+
+static bool alive(qint64 pid)
+{
+    // A zombie has ended; whoever reaps it may be slow to.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.isEmpty())
+        return false;
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+QStringList tst_RunScript::runningInTmp() const
+{
+    const QString tmp = QDir(m_dir->filePath("tmp")).canonicalPath() + '/';
+    QStringList found;
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : all) {
+        if (pid.toLongLong() <= 0)
+            continue;
+        for (const char *link : {"cwd", "exe"}) {
+            const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(link)));
+            if (target.startsWith(tmp))
+                found.append(pid + ' ' + target);
+        }
+    }
+    return found;
 }
 
 void tst_RunScript::clientWaitsForALateLobby()
@@ -197,6 +315,242 @@ void tst_RunScript::furtherClientsGetTheLobbyNotTheLogin()
     QVERIFY(none->waitForFinished(30000));
     QCOMPARE(none->exitCode(), 1);
     QVERIFY(none->readAllStandardError().contains("no development lobby is running"));
+}
+
+void tst_RunScript::interruptEndsEveryProcess_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("duringHandOver");
+    QTest::addColumn<int>("signalNumber");
+
+    // The client the updater started again runs in a session of its own.
+    QTest::newRow("after the hand-over") << QStringList{} << false << int(SIGINT);
+    QTest::newRow("after the hand-over, the terminal closed") << QStringList{} << false << int(SIGHUP);
+    QTest::newRow("after the hand-over, a client that ignores SIGTERM")
+        << QStringList{"FAKE_STUBBORN=1"} << false << int(SIGINT);
+    // Ended half way, the updater puts the old files back and starts the old
+    // client again: that one is ended too.
+    QTest::newRow("during the hand-over") << QStringList{"FAKE_UPDATER_WAITS=60"} << true << int(SIGINT);
+}
+
+void tst_RunScript::interruptEndsEveryProcess()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, duringHandOver);
+    QFETCH(int, signalNumber);
+    QProcess *run = start({"--release", m_dir->filePath("release")}, environment << "FAKE_HANDOVER=1");
+    if (duringHandOver)
+        QTRY_VERIFY_WITH_TIMEOUT(!pids("updater.pids").isEmpty(), 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!pids("restarted.pids").isEmpty(), 30000);
+    QCOMPARE(clientCount(), 1);
+
+    interrupt(run, signalNumber);
+    QCOMPARE(run->state(), QProcess::NotRunning);
+    for (qint64 pid : pids("updater.pids") + pids("restarted.pids"))
+        QVERIFY2(!alive(pid), qPrintable(QString::number(pid)));
+    QCOMPARE(runningInTmp(), QStringList());
+    QCOMPARE(leftInTmp(), QStringList());
+}
+
+void tst_RunScript::folderWithARestoreIsKept_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("left");   // what the client left in its folder
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("a map pack's backups") << QStringList{} << "backup/backup.txt" << true;
+    QTest::newRow("a mod pack's backups") << QStringList{} << "modbackup/backup.txt" << true;
+    QTest::newRow("saved palettes") << QStringList{} << "palbackup/pal0-0.dat" << true;
+    QTest::newRow("the palette marker") << QStringList{} << "pal.dat" << true;
+    QTest::newRow("an update's journal") << QStringList{} << "update-journal.txt" << true;
+    QTest::newRow("an empty backup folder") << QStringList{} << "backup/" << false;
+    QTest::newRow("a process the run did not start") << QStringList{"FAKE_OUTSIDER=1"} << "" << true;
+}
+
+void tst_RunScript::folderWithARestoreIsKept()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, left);
+    QFETCH(bool, kept);
+    if (!left.isEmpty())
+        environment << "FAKE_LEAVES=" + left;
+    // The client dies and leaves its folder as it was at that moment.
+    QProcess *run = start({}, environment);
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 1, 30000);
+    const QString home = QString::fromLocal8Bit(readFile(m_dir->filePath("records/homes.txt")).trimmed());
+    if (environment.contains("FAKE_OUTSIDER=1"))
+        QTRY_VERIFY_WITH_TIMEOUT(!pids("outsider.pid").isEmpty(), 30000);
+    interrupt(run);
+    const QByteArray said = run->readAllStandardError();
+    QCOMPARE(QFileInfo::exists(home), kept);
+    if (!kept) {
+        QCOMPARE(leftInTmp(), QStringList());
+        return;
+    }
+    QVERIFY2(said.contains("kept the client folder " + home.toLocal8Bit()), said.constData());
+    QVERIFY2(said.contains("ZORBEL_HOME=" + home.toLocal8Bit() + " WINEPREFIX="), said.constData());
+    if (!left.isEmpty())
+        QCOMPARE(readFile(QDir(home).filePath(left)), QByteArray("original\n"));
+    // The lobby's own folder goes all the same.
+    QCOMPARE(leftInTmp(), QStringList{QFileInfo(home).fileName()});
+    for (qint64 pid : pids("outsider.pid"))
+        ::kill(pid_t(pid), SIGKILL);
+    // The next run says so again while the folder holds what waits.
+    QProcess *next = start();
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 2, 30000);
+    interrupt(next);
+    const QByteArray reminded = next->readAllStandardError();
+    QCOMPARE(reminded.contains("an earlier run kept " + home.toLocal8Bit()), !left.isEmpty());
+    QCOMPARE(reminded.contains("ZORBEL_HOME=" + home.toLocal8Bit() + " WINEPREFIX="), !left.isEmpty());
+}
+
+void tst_RunScript::relativeReleaseFolder_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("a folder beside the user") << "release" << true;
+    QTest::newRow("a folder through ..") << "records/../release" << true;
+    QTest::newRow("a folder that is not there") << "elsewhere" << false;
+}
+
+void tst_RunScript::relativeReleaseFolder()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, found);
+    // The user stands in the folder that holds the release, not in the clone.
+    QProcess *run = start({"--release", argument}, {}, m_dir->path());
+    if (!found) {
+        QVERIFY(run->waitForFinished(30000));
+        QCOMPARE(run->exitCode(), 2);
+        QVERIFY(run->readAllStandardError().contains("--release needs a folder; " + argument.toLocal8Bit() + " is none"));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 1, 30000);
+    const QByteArray args = readFile(m_dir->filePath("records/lobby-args.txt")).trimmed();
+    QVERIFY2(args.endsWith(" --release " + QDir(m_dir->filePath("release")).canonicalPath().toLocal8Bit()),
+             args.constData());
+    // The client runs from a copy of its own, which the updater may replace.
+    const QString home = QString::fromLocal8Bit(readFile(m_dir->filePath("records/homes.txt")).trimmed());
+    QVERIFY(QFileInfo(QDir(home).filePath("Zorbel1")).isExecutable());
+    interrupt(run);
+    QCOMPARE(leftInTmp(), QStringList());
+}
+
+namespace {
+
+// Stands in for wine and wineserver: notes each call.
+const QByteArray FakeWine = R"sh(#!/bin/bash
+echo "$(basename "$0") $*" >>"$FAKE_RECORDS/wine.txt"
+)sh";
+
+bool mingwInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("i686-w64-mingw32-gcc")).isEmpty();
+}
+
+} // namespace
+
+void tst_RunScript::standInGameFolder()
+{
+    if (!mingwInstalled())
+        QSKIP("mingw-w64 is not installed");
+    writeProgram(m_dir->filePath("bin/wine"), FakeWine);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WINE", m_dir->filePath("bin/wine"));
+    env.insert("WINESERVER", m_dir->filePath("bin/wine"));
+    env.insert("FAKE_RECORDS", m_dir->filePath("records"));
+    QProcess script;
+    script.setProcessEnvironment(env);
+    // A relative prefix is taken from where the user stands.
+    script.setWorkingDirectory(m_dir->path());
+    script.start(QStringLiteral("bash"), {QStringLiteral(ZORBEL_SOURCE_DIR "/scripts/standin-game.sh"), "prefix"});
+    QVERIFY(script.waitForFinished(120000));
+    QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+
+    const QDir game(m_dir->filePath("prefix/drive_c/Games/Populous"));
+    // Software and hardware mode each find their executable.
+    for (const char *exe : {"poptb.exe", "d3dpoptb.exe"})
+        QVERIFY2(readFile(game.filePath(exe)).startsWith("MZ"), exe);
+    for (const char *folder : {"levels", "language", "data", "sound"})
+        QVERIFY2(game.exists(folder), folder);
+    // What the packs and the tribe colours replace, and the language file
+    // whose texts a map pack sets: 16-bit lines, each ended by a 16-bit NUL.
+    for (const char *file : {"levels/levl2101.dat", "levels/levl2101.hdr", "data/pal0-0.dat", "sound/foo.dat"})
+        QVERIFY2(QFileInfo(game.filePath(file)).size() > 0, file);
+    const QByteArray language = readFile(game.filePath("language/LANG00.DAT"));
+    QVERIFY(language.startsWith(QByteArray("T\0000\0\0\0T\0001\0\0\0", 12)));
+    QCOMPARE(language.count(QByteArray("\0\0\0", 3)) >= 700, true);
+    QVERIFY(readFile(game.filePath("fakegame.ini")).contains("exit_after_ms=60000"));
+    const QByteArray wine = readFile(m_dir->filePath("records/wine.txt"));
+    QVERIFY2(wine.contains("wine wineboot --init\n"), wine.constData());
+    QVERIFY2(wine.contains("InstallPath /t REG_SZ /d C:\\Games\\Populous /f /reg:32"), wine.constData());
+    QVERIFY(QFileInfo::exists(m_dir->filePath("prefix/standin-ready")));
+
+    // A second run keeps what the game folder holds (a restore may be waiting
+    // to put the originals back over it).
+    writeFile(game.filePath("sound/foo.dat"), "installed by a pack");
+    script.start(QStringLiteral("bash"), {QStringLiteral(ZORBEL_SOURCE_DIR "/scripts/standin-game.sh"), "prefix"});
+    QVERIFY(script.waitForFinished(120000));
+    QCOMPARE(script.exitCode(), 0);
+    QCOMPARE(readFile(game.filePath("sound/foo.dat")), QByteArray("installed by a pack"));
+}
+
+void tst_RunScript::plainRunPlaysTheStandIn()
+{
+    if (!mingwInstalled())
+        QSKIP("mingw-w64 is not installed");
+    writeProgram(m_dir->filePath("bin/wine"), FakeWine);
+    writeProgram(m_dir->filePath("bin/wineserver"), FakeWine);
+    const QStringList plain{"WINEPREFIX-", "PATH=" + m_dir->filePath("bin") + ':' + qEnvironmentVariable("PATH")};
+    QProcess *first = start({}, plain);
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 1, 120000);
+    const QString one = m_dir->filePath("standins/1");
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")), one.toLocal8Bit() + '\n');
+    QVERIFY(QFileInfo::exists(one + "/drive_c/Games/Populous/d3dpoptb.exe"));
+    QCOMPARE(readFile(m_dir->filePath("records/wine.txt")).count("wineboot"), 1);
+    // A second client at the same time gets a game folder of its own.
+    QProcess *second = start({"--another"}, plain);
+    QVERIFY(second->waitForFinished(120000));
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(1),
+             m_dir->filePath("standins/2").toLocal8Bit());
+    interrupt(first);
+    // Made once: the next run takes the first prefix as it is.
+    QProcess *again = start({}, plain);
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 3, 60000);
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(2), one.toLocal8Bit());
+    QCOMPARE(readFile(m_dir->filePath("records/wine.txt")).count("wineboot"), 2);
+    interrupt(again);
+}
+
+void tst_RunScript::keptFolderHoldsItsStandIn()
+{
+    if (!mingwInstalled())
+        QSKIP("mingw-w64 is not installed");
+    writeProgram(m_dir->filePath("bin/wine"), FakeWine);
+    writeProgram(m_dir->filePath("bin/wineserver"), FakeWine);
+    const QStringList plain{"WINEPREFIX-", "PATH=" + m_dir->filePath("bin") + ':' + qEnvironmentVariable("PATH")};
+    // The client dies during a game: its folder holds the game's originals.
+    QProcess *first = start({}, QStringList(plain) << "FAKE_LEAVES=backup/backup.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 1, 120000);
+    interrupt(first);
+    const QString home = QString::fromLocal8Bit(readFile(m_dir->filePath("records/homes.txt")).trimmed());
+    QVERIFY(QFileInfo::exists(home));
+    QVERIFY(first->readAllStandardError().contains(" WINEPREFIX=" + m_dir->filePath("standins/1").toLocal8Bit() + ' '));
+    // No other client changes that game folder meanwhile.
+    QProcess *second = start({}, plain);
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 2, 120000);
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(1),
+             m_dir->filePath("standins/2").toLocal8Bit());
+    interrupt(second);
+    // Once the folder is gone (a client put the files back), the game is free.
+    QVERIFY(QDir(home).removeRecursively());
+    QProcess *third = start({}, plain);
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 3, 120000);
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(2),
+             m_dir->filePath("standins/1").toLocal8Bit());
+    interrupt(third);
 }
 
 QTEST_GUILESS_MAIN(tst_RunScript)

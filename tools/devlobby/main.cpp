@@ -3,7 +3,8 @@
 // serves servers.txt pointing at itself, answers the version page, accepts any
 // login, announces a few made-up users, relays chat and runs huts (hosting,
 // joining, the hut options, pack answers and colours, launch; Bram hosts a hut
-// whose map and mod packs a new client lacks), serves a rankings
+// whose map and mod packs a new client lacks, and Eli a hut of two that
+// starts its game a few seconds after a player joins), serves a rankings
 // page and puts a few map and mod packs into the folder. Once it listens and
 // everything is ready (the release it offers packed) it writes
 // <folder>/qx.ini with the web host set to itself, so that a client started
@@ -11,6 +12,7 @@
 // offers the given folder as a newer release, until the client has fetched it.
 #include "core/VersionCheck.h"
 #include "core/util/Ini.h"
+#include "packs/CRC32.h"
 #include "tests/fixtures/ChatLobby.h"
 #include "tests/fixtures/DevPreviewContent.h"
 #include "tests/fixtures/HutLobby.h"
@@ -22,7 +24,50 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTimer>
 #include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+// How long a made-up host waits after a player took its hut's place before
+// it starts the game: long enough to see the hut with its member.
+constexpr int MadeUpLaunchDelayMs = 5000;
+
+// The made-up host in `hostSlot` (a hut of two) answers the launch its own
+// client would send once a player has joined: the player is told to join the
+// game. A player who leaves meanwhile is not.
+void startsAfterAJoin(LobbyServer &lobby, int hostSlot)
+{
+    auto member = std::make_shared<int>(-1);   // the client in the free place
+    auto joins = std::make_shared<int>(0);     // tells a stale timer from the current one
+    QObject::connect(&lobby, &LobbyServer::messageReceived, &lobby,
+                     [&lobby, hostSlot, member, joins](int client, const QByteArray &message) {
+        const QList<QByteArray> words = message.split(' ');
+        const QByteArray &word = words.value(0);
+        if (word == "BECLIENT" && words.value(1).toInt() == hostSlot && *member < 0) {
+            *member = client;
+            const int join = ++*joins;
+            QTimer::singleShot(MadeUpLaunchDelayMs, &lobby, [&lobby, member, joins, client, join] {
+                if (*member != client || *joins != join || !lobby.isConnected(client))
+                    return;
+                lobby.send(client, "EAEXECJOIN 2 127.0.0.1");
+            });
+        } else if (client == *member && (word == "BEIDLE" || word == "BECLIENT" || word == "BEHOST"
+                                         || word == "BEWARPHOST")) {
+            *member = -1;
+        }
+    });
+    QObject::connect(&lobby, &LobbyServer::clientDisconnected, &lobby, [member](int client) {
+        if (client == *member)
+            *member = -1;
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -62,6 +107,7 @@ int main(int argc, char **argv)
                              "USER 102 Bram 10.1.0.2 mod 502 00-16-3E-00-01-02",
                              "USER 103 Cleo 10.1.0.3 user 503 00-16-3E-00-01-03",
                              "USER 104 Dara_K 10.1.0.4 user 504 00-16-3E-00-01-04",
+                             "USER 105 Eli 10.1.0.5 user 505 00-16-3E-00-01-05",
                              "USERSTATUS 103 away",
                              "GAME 104 Tournament"})
         lobby.addSimpleLobbyUserMessage(user);
@@ -101,11 +147,18 @@ int main(int argc, char **argv)
         if (!p.map && p.file == "nightsky")
             bram.modpack = p.crc;
     }
-    actAsHutLobby(lobby, {bram});
     if (!DevPreviewContent::writePacks(folder)) {
         err << "devlobby: cannot write the map and mod packs in " << folder << "\n";
         return 1;
     }
+    // Eli's hut plays a map pack every client of this lobby has, so a player
+    // who joins it goes straight to the game.
+    MadeUpHut eli{105, 2, "OFF", "OFF", false};
+    QFile archipelago(QDir(folder).filePath(QStringLiteral("mappacks/Archipelago.kaf")));
+    if (archipelago.open(QIODevice::ReadOnly))
+        eli.mappack = crc8(clsCRC32::ofBytes(archipelago.readAll()));
+    actAsHutLobby(lobby, {bram, eli});
+    startsAfterAJoin(lobby, eli.slot);
     // Last, and in one rename: once qx.ini is there everything a client
     // needs is ready (scripts/run.sh waits for it).
     if (!Ini::WriteIni(QDir(folder).filePath(QStringLiteral("qx.ini")), "general", "webhost",
