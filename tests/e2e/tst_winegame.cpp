@@ -248,13 +248,13 @@ void tst_WineGame::standInGame()
     const Snapshot before = snapshot(game);
 
     server.send(0, "EAEXECHOST 2");
-    QTRY_VERIFY_WITH_TIMEOUT(client.state.Game.GameRunning, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.state.Game.Session.running(), 60000);
     // While the game runs it has the hut's packs.
     QCOMPARE(readFile(QDir(game).filePath(QStringLiteral("levels/levl2101.dat"))), filler('4', 1800));
     QCOMPARE(readFile(QDir(game).filePath(QStringLiteral("sound/foo.dat"))), filler('7', 300));
     QVERIFY(readFile(QDir(game).filePath(QStringLiteral("language/LANG00.DAT"))).contains(QByteArray("T\0h\0r\0e\0e\0", 10)));
     QTRY_VERIFY_WITH_TIMEOUT(server.messages(0).contains("POPULOUS OFF"), 90000);
-    QTRY_VERIFY_WITH_TIMEOUT(!client.state.Game.GameRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.state.Game.Session.underWay(), 10000);
 
     const QList<QByteArray> sent = server.messages(0);
     if (!client.chat.systemMessages.isEmpty())
