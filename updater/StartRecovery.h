@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "updater/UpdateLock.h"
@@ -73,6 +74,24 @@ struct StartRecovery
 
     // Lets go of the folder before the program runs another in its place.
     void letGo() const;
+
+    // A process that holds a program folder, as the kernel's lock table lists it.
+    struct Holder
+    {
+        qint64 pid = 0;
+        bool exclusive = false;
+    };
+    // The processes other than this one that hold `programFolder`, read while
+    // this one holds the folder's `gate`. A lock is the folder's when it names
+    // the folder's inode under the device that the table gives the gate's own
+    // lock, or under stat()'s device: on btrfs the table names the file
+    // system's device, and stat() a subvolume's.
+    static QList<Holder> holdersOf(const QString &programFolder, const UpdateLock &gate);
+    // For tests: where the lock table is read from (the kernel's when empty).
+    static void setLockTableReader(std::function<QByteArray()> reader);
+    // For tests of the real programs: the kernel's lock table is read as if
+    // it listed every lock under this device ("00:99"), as btrfs does.
+    static constexpr char LockDeviceVariable[] = "ZORBEL_LOCK_TABLE_DEVICE";
 
     // True when `path` no longer names the program that runs: the recovery
     // put the earlier release's client back in its place (this process is the

@@ -19,10 +19,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdio>
 #include <optional>
 
@@ -476,6 +481,120 @@ private Q_SLOTS:
         QCOMPARE(zorbel.exitStatus(), QProcess::NormalExit);
         QCOMPARE(zorbel.exitCode(), 0);
         QVERIFY(QFileInfo::exists(home + QStringLiteral("/langlist.dat")));
+    }
+
+    // Two end requests in a row against the client program itself, idle at
+    // its login window: the second comes during the exit or the teardown
+    // (the windows, the application, the sanitizers' last look) and changes
+    // nothing. Status 0 every time, the exit's work done.
+    void clientProgramEndsOnTwoRequests_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("gapMs");
+        const std::pair<const char *, std::pair<int, int>> pairs[] = {
+            {"TERM+TERM", {SIGTERM, SIGTERM}},
+            {"INT+INT", {SIGINT, SIGINT}},
+            {"TERM+HUP", {SIGTERM, SIGHUP}},
+            {"TERM+INT", {SIGTERM, SIGINT}},
+        };
+        for (const auto &[name, numbers] : pairs) {
+            for (int gap : {0, 5, 10, 20, 30})
+                QTest::addRow("%s %d ms", name, gap) << numbers.first << numbers.second << gap;
+        }
+    }
+
+    void clientProgramEndsOnTwoRequests()
+    {
+        if (inChild())
+            QSKIP("the parent's test");
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(int, gapMs);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home + QStringLiteral("/skins"));
+        writeGamePrefix(dir.filePath(QStringLiteral("prefix")));
+        WebHost web;
+        QVERIFY(web.listen());
+        QVERIFY(Ini::WriteIni(home + QStringLiteral("/qx.ini"), "general", "webhost", web.hostAndPort()));
+        web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
+        web.serve("/qxserver/list.php", "newserver\nLocal lobby\n127.0.0.1\n1\n");
+        QProcess zorbel;
+        zorbel.setProcessEnvironment(programEnvironment(home, dir.filePath(QStringLiteral("prefix"))));
+        zorbel.setProcessChannelMode(QProcess::ForwardedChannels);
+        zorbel.start(QStringLiteral(ZORBEL_CLIENT_PATH), {});
+        QVERIFY(zorbel.waitForStarted(10000));
+        // The server list is the start-up's last step before the login window.
+        QTRY_VERIFY_WITH_TIMEOUT(web.requestCount("/qxserver/list.php") > 0 || zorbel.state() == QProcess::NotRunning,
+                                 30000);
+        QVERIFY(zorbel.state() == QProcess::Running);
+        QVERIFY(::kill(zorbel.processId(), first) == 0);
+        if (gapMs > 0)
+            QThread::msleep(gapMs); // the gap between the two requests itself
+        ::kill(zorbel.processId(), second); // it may have ended already
+        QTRY_VERIFY_WITH_TIMEOUT(zorbel.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(zorbel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(zorbel.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/langlist.dat")));
+    }
+
+    // The real updater showing its failure box (the release address refuses),
+    // then SIGTERM, SIGINT or SIGHUP: the box goes and the updater ends within
+    // 5 s as a close of its window would, leaving the folder as it was.
+    void updaterEndsOnSignalWithItsFailureBoxUp_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void updaterEndsOnSignalWithItsFailureBoxUp()
+    {
+        if (inChild())
+            QSKIP("the parent's test");
+        QFETCH(int, number);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const ReleasePair releases(5);
+        releases.install(home);
+        // An address where nothing listens: the download is refused at once.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl refused(QStringLiteral("http://127.0.0.1:%1/updates/gatherhall-1.0.1.zip").arg(closed.serverPort()));
+        closed.close();
+        const QByteArray config = updaterConfigFor(refused, home);
+        writeFile(home + QStringLiteral("/updater.cfg"), config);
+        writeGamePrefix(dir.filePath(QStringLiteral("prefix")));
+
+        QProcess updater;
+        updater.setProcessEnvironment(programEnvironment(home, dir.filePath(QStringLiteral("prefix"))));
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        updater.start(QStringLiteral(ZORBEL_UPDATER_PATH), {});
+        QVERIFY(updater.waitForStarted(10000));
+        // The failure is marked and the folder let go just before the box shows.
+        const auto boxUp = [&home] {
+            if (!QFileInfo::exists(home + QStringLiteral("/update-failed.txt")))
+                return false;
+            const int folder = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool free = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+            if (folder >= 0)
+                ::close(folder);
+            return free;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(boxUp() || updater.state() == QProcess::NotRunning, 20000);
+        QVERIFY(updater.state() == QProcess::Running);
+        const auto before = fileSnapshot(home);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(::kill(updater.processId(), number) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(updater.state() == QProcess::NotRunning, 5000);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(fileSnapshot(home), before);
+        QCOMPARE(releases.whichIn(home), QStringLiteral("old"));
+        QCOMPARE(readFile(home + QStringLiteral("/updater.cfg")), config);
     }
 
     // The real updater stopped by SIGTERM while it downloads the release:
