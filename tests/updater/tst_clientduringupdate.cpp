@@ -482,7 +482,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("lockDevice"); // empty: the table as it is
         QTest::newRow("two at the last rename") << 2 << false << QByteArray();
         QTest::newRow("two at the last rename, the table under another device") << 2 << false << QByteArray("00:99");
-        QTest::newRow("one before the updater's client, the table under another device")
+        QTest::newRow("one before the updater starts its client, the table under another device")
             << 1 << true << QByteArray("00:99");
     }
 
