@@ -29,7 +29,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <cstdio>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using namespace HutDownloadScene;
 
@@ -39,6 +41,8 @@ constexpr char ChildVariable[] = "ZORBEL_END_SIGNALS_CHILD";
 constexpr char AddedWord[] = "frobnicate";
 
 constexpr char CloseVariable[] = "ZORBEL_END_SIGNALS_CLOSE";
+// After the close, SIGTERM this many ms later: a second end request during the exit.
+constexpr char ThenTermVariable[] = "ZORBEL_END_SIGNALS_THEN_TERM_MS";
 
 bool inChild()
 {
@@ -69,7 +73,8 @@ void runUntilSignalled(Client &c, bool closeWindow = false)
     words->txtWordAdd->setText(QString::fromLatin1(AddedWord));
     words->cmdAddWord_Click();
 
-    TerminationSignals endSignals;
+    // As main() holds them: gone only after the client, and ignored from then on.
+    TerminationSignals endSignals(TerminationSignals::Afterwards::Ignored);
     QVERIFY(endSignals.installed());
     QObject::connect(&endSignals, &TerminationSignals::received, c.app.get(), &ClientApp::endRequested);
     c.home.setAutoRemove(false);
@@ -79,8 +84,20 @@ void runUntilSignalled(Client &c, bool closeWindow = false)
     clock.start();
     QTimer::singleShot(60000, qApp, &QCoreApplication::quit);
     // The player closes the lobby window, as its title bar's button does.
-    if (closeWindow)
-        QTimer::singleShot(0, &c.form(), [&c] { c.form().close(); });
+    if (closeWindow) {
+        QTimer::singleShot(0, &c.form(), [&c] {
+            c.form().close();
+            bool number = false;
+            const int thenTermMs = qEnvironmentVariableIntValue(ThenTermVariable, &number);
+            if (number) {
+                // The player's session ends the program too, a moment later.
+                std::thread([thenTermMs] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(thenTermMs));
+                    ::kill(::getpid(), SIGTERM);
+                }).detach();
+            }
+        });
+    }
     QCoreApplication::exec();
     QVERIFY2(clock.elapsed() < 59000, "no signal came");
     QVERIFY(c.app->exiting());
@@ -204,12 +221,14 @@ struct ChildRun
     QByteArray errors;
     QString home;
 
-    explicit ChildRun(const QString &child, bool closeWindow = false)
+    explicit ChildRun(const QString &child, bool closeWindow = false, int thenTermMs = -1)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(ChildVariable), QStringLiteral("1"));
         if (closeWindow)
             env.insert(QLatin1String(CloseVariable), QStringLiteral("1"));
+        if (thenTermMs >= 0)
+            env.insert(QLatin1String(ThenTermVariable), QString::number(thenTermMs));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.setReadChannel(QProcess::StandardOutput);
@@ -375,19 +394,24 @@ private Q_SLOTS:
     // Logged in, in a hut whose map pack look-up hangs, with the hut's
     // MODPACK and chat lines queued behind it: a signal or the window's close
     // ends the client whole. Nothing is handled on the client as it is torn
-    // down (no sanitizer report), and the exit is done.
+    // down (no sanitizer report), and the exit is done. A SIGTERM soon after
+    // the close, during the exit or the teardown, changes nothing.
     void clientEndsBehindAHangingLookUp_data()
     {
-        QTest::addColumn<int>("number");   // 0: the lobby window closed
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("window closed") << 0;
+        QTest::addColumn<int>("number");     // 0: the lobby window closed
+        QTest::addColumn<int>("thenTermMs"); // after the close: SIGTERM this much later (-1: none)
+        QTest::newRow("SIGTERM") << int(SIGTERM) << -1;
+        QTest::newRow("window closed") << 0 << -1;
+        for (int gap : {0, 5, 10, 20, 30})
+            QTest::addRow("window closed, SIGTERM %d ms later", gap) << 0 << gap;
     }
     void clientEndsBehindAHangingLookUp()
     {
         if (inChild())
             QSKIP("the parent's test");
         QFETCH(int, number);
-        ChildRun run(QStringLiteral("childHangingLookUp"), number == 0);
+        QFETCH(int, thenTermMs);
+        ChildRun run(QStringLiteral("childHangingLookUp"), number == 0, thenTermMs);
         QVERIFY(run.waitFor("@@ready", 60000));
         const auto cleanUp = qScopeGuard([&run] { QDir(run.home).removeRecursively(); });
         QVERIFY(!run.home.isEmpty());
