@@ -227,8 +227,11 @@ private Q_SLOTS:
                      QFile::encodeName(client).constData());
         };
         pid_t other = -1;
+        const int gateRemovals = watchGateRemovals(dir.path());
+        QVERIFY(gateRemovals >= 0);
+        const auto closeWatch = qScopeGuard([gateRemovals] { ::close(gateRemovals); });
         if (updaterFirst) {
-            // The updater, and then (it its place, in one step under the gate)
+            // The updater, and then (in its place, in one step under the gate)
             // the client it starts.
             static FolderLock *hold = nullptr;
             other = holdInChild(
@@ -238,7 +241,9 @@ private Q_SLOTS:
                 },
                 [] { hold->release(); },
                 [&] {
-                    ::usleep(300 * 1000);
+                    // Until this start has found the folder held.
+                    if (!waitForGateRemoval(gateRemovals, 10000))
+                        ::_exit(5);
                     if (installed)
                         install();
                     if (!clientRuns)
