@@ -25,12 +25,14 @@ struct StartRecovery
         Run,        // the client goes on, holding the folder shared
         Replaced,   // a release was installed under this program: the new one runs in its place
         ClientRuns, // an install ended while this start waited (or before it first looked), and a client
-                    // runs again: this one ends
+                    // runs again, or the one the updater started is on its way: this one ends
         Busy,       // an install went on for the whole wait: this start ends with Busy text
     };
 
-    // The updater sets this in the environment of the client it starts, so
-    // that it gives way to a client that already runs.
+    // The updater sets this, to the program folder, in the environment of the
+    // client it starts: that client gives way to a client that already runs,
+    // and a start by hand that came during the install (it started no later)
+    // gives way to it, even before it holds the folder.
     static constexpr char AfterUpdateVariable[] = "ZORBEL_STARTED_BY_UPDATER";
     static constexpr char BusyText[] = "An update of this folder is being installed. The updater starts Zorbel "
                                        "again when it is done.";
