@@ -117,9 +117,10 @@ bool updatersClientCameLater(const QString &programFolder, const QList<Holder> &
         if (marked == variables.cend())
             continue;
         // The updater names the folder; one of an earlier release marked its
-        // client without it, and started it working in the folder.
-        if (isFolder(marked->mid(marker.size()), folder)
-            || isFolder(QFile::encodeName(QStringLiteral("/proc/%1/cwd").arg(entry)), folder)
+        // client "1" and started it working in the folder.
+        const QByteArray value = marked->mid(marker.size());
+        const QByteArray named = value == "1" ? QFile::encodeName(QStringLiteral("/proc/%1/cwd").arg(entry)) : value;
+        if (isFolder(named, folder)
             || std::any_of(holders.cbegin(), holders.cend(), [pid](const Holder &h) { return h.pid == pid; }))
             return true;
     }

@@ -396,6 +396,7 @@ private Q_SLOTS:
         QTest::newRow("this folder's, not holding yet") << "<folder>" << false << clientRuns;
         QTest::newRow("an earlier release's, in this folder") << "1" << true << clientRuns;
         QTest::newRow("another folder's") << "<other>" << false << run;
+        QTest::newRow("another folder's, working in this one") << "<other>" << true << run;
         QTest::newRow("an earlier release's, elsewhere") << "1" << false << run;
     }
 
