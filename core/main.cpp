@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <unistd.h>
 #include <vector>
@@ -44,7 +45,7 @@ int main(int argc, char **argv)
     case StartRecovery::Outcome::Replaced:
         // The new release's client runs in this process's place, and gives
         // way to the one the updater starts if that one comes first.
-        qputenv(StartRecovery::AfterUpdateVariable, "1");
+        qputenv(StartRecovery::AfterUpdateVariable, QFile::encodeName(Files::ProgramFolder()));
         ::execv(QFile::encodeName(self).constData(), arguments.data());
         return 1;
     case StartRecovery::Outcome::ClientRuns:
@@ -62,10 +63,16 @@ int main(int argc, char **argv)
         ::execv(QFile::encodeName(self).constData(), arguments.data());
     }
 
+    // A logout, Ctrl+C: the exit a window's close takes. Made before the
+    // client so that it is gone only after it; from then on, while the
+    // client, the platform and the application are torn down, a second end
+    // request changes nothing.
+    TerminationSignals endSignals(TerminationSignals::Afterwards::Ignored);
     RealPlatform platform(Files::ProgramFolder());
     ClientApp client(platform.services());
-    TerminationSignals endSignals; // a logout, Ctrl+C: the exit a window's close takes
     QObject::connect(&endSignals, &TerminationSignals::received, &client, &ClientApp::endRequested);
+    // Once main ends, an end request finds no client, not one being torn down.
+    const auto detach = qScopeGuard([&] { QObject::disconnect(&endSignals, nullptr, &client, nullptr); });
     for (const QByteArray &line : recovery.statusLines)
         client.addStartupStatus(line);
     if (!client.Main())

@@ -34,8 +34,9 @@ bool nonBlocking(int fd)
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent)
+TerminationSignals::TerminationSignals(Afterwards afterwards, QObject *parent)
     : QObject(parent)
+    , m_afterwards(afterwards)
 {
     if (s_pair[0] >= 0)
         return;   // another object has them already
@@ -63,8 +64,12 @@ TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
+    // Before the pair closes, so that no handler writes into a number reused.
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
     for (size_t i = 0; i < sizeof Caught / sizeof Caught[0]; ++i)
-        ::sigaction(Caught[i], &s_previous[i], nullptr);
+        ::sigaction(Caught[i], m_afterwards == Afterwards::Ignored ? &ignored : &s_previous[i], nullptr);
     delete m_notifier;
     m_notifier = nullptr;
     ::close(s_pair[0]);

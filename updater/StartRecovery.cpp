@@ -46,66 +46,115 @@ qint64 startTicks(const QString &pid)
     return ok ? ticks : -1;
 }
 
-// The processes other than this one that hold `programFolder`, as the
-// kernel's lock table lists them.
-struct Holder
-{
-    QString pid;
-    bool exclusive = false;
-};
+using Holder = StartRecovery::Holder;
 
-QList<Holder> otherHoldersOf(const QString &programFolder)
+std::function<QByteArray()> &lockTableReader()
 {
-    struct stat folder {};
+    static std::function<QByteArray()> reader;
+    return reader;
+}
+
+QByteArray kernelLockTable()
+{
     QFile locks(QStringLiteral("/proc/locks"));
-    QList<Holder> holders;
-    if (::stat(QFile::encodeName(programFolder).constData(), &folder) != 0 || !locks.open(QIODevice::ReadOnly))
-        return holders;
-    const QByteArray device = QByteArray::number(major(folder.st_dev), 16).rightJustified(2, '0') + ':'
-        + QByteArray::number(minor(folder.st_dev), 16).rightJustified(2, '0') + ':'
-        + QByteArray::number(quint64(folder.st_ino));
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        // "1: FLOCK  ADVISORY  READ 1234 fe:00:5464067 0 EOF"
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 6 || f.at(1) != "FLOCK" || f.at(5) != device)
-            continue;
-        if (f.at(4).toLongLong() == qint64(::getpid()))
-            continue;
-        holders.append({QString::fromLatin1(f.at(4)), f.at(3) == "WRITE"});
+    if (!locks.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray table = locks.readAll();
+    const QByteArray device = qgetenv(StartRecovery::LockDeviceVariable);
+    if (device.isEmpty())
+        return table;
+    QList<QByteArray> lines = table.split('\n');
+    for (QByteArray &line : lines) {
+        QList<QByteArray> fields = line.simplified().split(' ');
+        for (QByteArray &field : fields) {
+            if (field.count(':') == 2) // "fe:00:5464067"
+                field = device + field.mid(field.lastIndexOf(':'));
+        }
+        line = fields.join(' ');
     }
-    return holders;
+    return lines.join('\n');
 }
 
-// Whether clients hold the folder and no updater does.
-bool onlyClientsHold(const QList<Holder> &holders)
+QByteArray deviceText(dev_t device)
 {
-    return !holders.isEmpty()
-        && std::none_of(holders.cbegin(), holders.cend(), [](const Holder &h) { return h.exclusive; });
+    return QByteArray::number(major(device), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(minor(device), 16).rightJustified(2, '0');
 }
 
-// Whether a client that an updater started holds the folder, started no
-// earlier than this process. The updater starts its client when its install
-// has ended, so this start came while the install still ran, and gives way
-// to that client as a start that waited for the install does; it only
-// looked once the updater was gone.
-bool updatersClientCameLater(const QList<Holder> &holders)
+// Whether `path` names the folder that `folder` describes.
+bool isFolder(const QByteArray &path, const struct stat &folder)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && st.st_dev == folder.st_dev
+        && st.st_ino == folder.st_ino;
+}
+
+// Whether a client that an updater of this folder started at the end of its
+// install runs (it may not hold the folder yet), started no earlier than this
+// process: then this start came while the install still ran, and gives way
+// to that client as a start that waited for the install does, however late
+// it first looked.
+bool updatersClientCameLater(const QString &programFolder, const QList<Holder> &holders)
 {
     const qint64 self = startTicks(QStringLiteral("self"));
-    if (self < 0)
+    struct stat folder {};
+    if (self < 0 || ::stat(QFile::encodeName(programFolder).constData(), &folder) != 0)
         return false;
     const QByteArray marker = QByteArray(StartRecovery::AfterUpdateVariable) + '=';
-    for (const Holder &holder : holders) {
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == qint64(::getpid()) || startTicks(entry) < self)
+            continue;
         // What it was started with, as the kernel keeps it.
-        QFile environment(QStringLiteral("/proc/%1/environ").arg(holder.pid));
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
         if (!environment.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> variables = environment.readAll().split('\0');
-        const bool byUpdater = std::any_of(variables.cbegin(), variables.cend(),
-                                           [&marker](const QByteArray &v) { return v.startsWith(marker); });
-        if (byUpdater && startTicks(holder.pid) >= self)
+        const auto marked = std::find_if(variables.cbegin(), variables.cend(),
+                                         [&marker](const QByteArray &v) { return v.startsWith(marker); });
+        if (marked == variables.cend())
+            continue;
+        // The updater names the folder; one of an earlier release marked its
+        // client "1" and started it working in the folder.
+        const QByteArray value = marked->mid(marker.size());
+        const QByteArray named = value == "1" ? QFile::encodeName(QStringLiteral("/proc/%1/cwd").arg(entry)) : value;
+        if (isFolder(named, folder)
+            || std::any_of(holders.cbegin(), holders.cend(), [pid](const Holder &h) { return h.pid == pid; }))
             return true;
     }
     return false;
+}
+
+// Who holds the folder, as this start sees it while it has the gate: under
+// the gate nobody takes the folder, though a holder may let go at any moment.
+enum class Seen {
+    Alone,      // this start holds it exclusively
+    Clients,    // clients hold it (shared); this start holds nothing
+    Installing, // an updater holds it
+    Unlockable, // it cannot be locked at all
+};
+
+Seen see(FolderLock &folder, const QString &programFolder, const UpdateLock &gate, QString *why,
+         QList<Holder> *holders)
+{
+    if (folder.tryExclusive(why))
+        return Seen::Alone;
+    if (!why->isEmpty())
+        return Seen::Unlockable;
+    *holders = StartRecovery::holdersOf(programFolder, gate);
+    if (std::any_of(holders->cbegin(), holders->cend(), [](const Holder &h) { return h.exclusive; }))
+        return Seen::Installing;
+    if (holders->isEmpty()) {
+        // Not in the table (it cannot be read): the hold itself tells, for a moment.
+        if (!folder.tryShared())
+            return Seen::Installing;
+        folder.release();
+    }
+    // The last holder, an updater that has just ended among them, may have
+    // let go since the first look: then the folder is this start's.
+    return folder.tryExclusive() ? Seen::Alone : Seen::Clients;
 }
 
 } // namespace
@@ -153,6 +202,51 @@ void StartRecovery::letGo() const
         m_hold->release();
 }
 
+void StartRecovery::setLockTableReader(std::function<QByteArray()> reader)
+{
+    lockTableReader() = std::move(reader);
+}
+
+QList<StartRecovery::Holder> StartRecovery::holdersOf(const QString &programFolder, const UpdateLock &gate)
+{
+    QList<Holder> holders;
+    struct stat folder {};
+    if (::stat(QFile::encodeName(programFolder).constData(), &folder) != 0)
+        return holders;
+    const QByteArray table = lockTableReader() ? lockTableReader()() : kernelLockTable();
+    // "1: FLOCK  ADVISORY  READ 1234 fe:00:5464067 0 EOF"; a waiter's line
+    // has "->" in the second place.
+    struct Lock
+    {
+        qint64 pid;
+        bool exclusive;
+        QByteArray device;
+        quint64 inode;
+    };
+    QList<Lock> locks;
+    for (const QByteArray &line : table.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || f.at(1) != "FLOCK")
+            continue;
+        const qsizetype cut = f.at(5).lastIndexOf(':');
+        if (cut <= 0)
+            continue;
+        locks.append({f.at(4).toLongLong(), f.at(3) == "WRITE", f.at(5).left(cut), f.at(5).mid(cut + 1).toULongLong()});
+    }
+    const qint64 self = ::getpid();
+    QList<QByteArray> devices{deviceText(folder.st_dev)};
+    const quint64 gateInode = gate.inode();
+    for (const Lock &lock : std::as_const(locks)) {
+        if (lock.pid == self && gateInode != 0 && lock.inode == gateInode && !devices.contains(lock.device))
+            devices.append(lock.device);
+    }
+    for (const Lock &lock : std::as_const(locks)) {
+        if (lock.inode == quint64(folder.st_ino) && devices.contains(lock.device) && lock.pid != self)
+            holders.append({lock.pid, lock.exclusive});
+    }
+    return holders;
+}
+
 void StartRecovery::recoverHeld(const QString &programFolder)
 {
     QString why;
@@ -192,9 +286,13 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
         result.statusLines.append(CodePage::fromUnicode(why) + " An interrupted update was not looked for.");
         return result;
     };
-    // The client the updater starts gives way to one that runs already, as
+    // The client the updater starts gives way to a client that runs already, as
     // does a start that waited for an install.
     bool waitedForInstall = start.afterUpdate;
+    // A start by hand gives way to the client of an install that ran when it came.
+    const auto cameDuringInstall = [&](const QList<Holder> &holders) {
+        return !start.afterUpdate && updatersClientCameLater(programFolder, holders);
+    };
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -207,8 +305,17 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
             result.ok = false;
             return result;
         }
-        if (folder.tryExclusive(&why)) {
+        QList<Holder> holders;
+        const Seen seen = see(folder, programFolder, gate, &why, &holders);
+        if (seen == Seen::Unlockable)
+            return unlocked(why);
+        if (seen == Seen::Alone) {
             // No client runs and no updater: this start has the folder alone.
+            if (cameDuringInstall(holders)) {
+                folder.release();
+                result.outcome = Outcome::ClientRuns;
+                return result;
+            }
             if (replacedNow()) {
                 // An install ended before this start looked: the program that
                 // runs is the earlier release's, and the new one takes its place.
@@ -221,27 +328,21 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
             folder.toShared();
             return result;
         }
-        if (!why.isEmpty())
-            return unlocked(why);
-        const QList<Holder> holders = otherHoldersOf(programFolder);
-        const auto givesWay = [&] { return waitedForInstall || replacedNow() || updatersClientCameLater(holders); };
-        if (onlyClientsHold(holders) && givesWay()) {
-            // A client runs and this start ends: without ever holding the
-            // folder, so that no moment has two clients holding it.
-            result.outcome = Outcome::ClientRuns;
-            return result;
-        }
-        if (folder.tryShared()) {
-            // Clients run, no updater.
-            if (givesWay()) {
-                folder.release();
+        if (seen == Seen::Clients) {
+            if (waitedForInstall || replacedNow() || cameDuringInstall(holders)) {
+                // A client runs and this start ends: without ever holding the
+                // folder, so that no moment has two clients holding it.
                 result.outcome = Outcome::ClientRuns;
+                return result;
             }
-            return result;
+            // Clients run, no updater: this one runs beside them.
+            if (folder.tryShared())
+                return result;
+        } else {
+            // Held exclusively while this start has the gate: an updater installs.
+            waitedForInstall = true;
         }
-        // Held exclusively while this start has the gate: an updater installs.
         gate.release();
-        waitedForInstall = true;
         if (clock.elapsed() >= lockWaitMs) {
             result.outcome = Outcome::Busy;
             result.ok = false;

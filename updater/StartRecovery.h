@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "updater/UpdateLock.h"
@@ -24,12 +25,14 @@ struct StartRecovery
         Run,        // the client goes on, holding the folder shared
         Replaced,   // a release was installed under this program: the new one runs in its place
         ClientRuns, // an install ended while this start waited (or before it first looked), and a client
-                    // runs again: this one ends
+                    // runs again, or the one the updater started is on its way: this one ends
         Busy,       // an install went on for the whole wait: this start ends with Busy text
     };
 
-    // The updater sets this in the environment of the client it starts, so
-    // that it gives way to a client that already runs.
+    // The updater sets this, to the program folder, in the environment of the
+    // client it starts: that client gives way to a client that already runs,
+    // and a start by hand that came during the install (it started no later)
+    // gives way to it, even before it holds the folder.
     static constexpr char AfterUpdateVariable[] = "ZORBEL_STARTED_BY_UPDATER";
     static constexpr char BusyText[] = "An update of this folder is being installed. The updater starts Zorbel "
                                        "again when it is done.";
@@ -73,6 +76,24 @@ struct StartRecovery
 
     // Lets go of the folder before the program runs another in its place.
     void letGo() const;
+
+    // A process that holds a program folder, as the kernel's lock table lists it.
+    struct Holder
+    {
+        qint64 pid = 0;
+        bool exclusive = false;
+    };
+    // The processes other than this one that hold `programFolder`, read while
+    // this one holds the folder's `gate`. A lock is the folder's when it names
+    // the folder's inode under the device that the table gives the gate's own
+    // lock, or under stat()'s device: on btrfs the table names the file
+    // system's device, and stat() a subvolume's.
+    static QList<Holder> holdersOf(const QString &programFolder, const UpdateLock &gate);
+    // For tests: where the lock table is read from (the kernel's when empty).
+    static void setLockTableReader(std::function<QByteArray()> reader);
+    // For tests of the real programs: the kernel's lock table is read as if
+    // it listed every lock under this device ("00:99"), as btrfs does.
+    static constexpr char LockDeviceVariable[] = "ZORBEL_LOCK_TABLE_DEVICE";
 
     // True when `path` no longer names the program that runs: the recovery
     // put the earlier release's client back in its place (this process is the

@@ -94,6 +94,12 @@ bool UpdateLock::acquire(int waitMs, const std::function<bool()> &whileWaiting, 
     }
 }
 
+quint64 UpdateLock::inode() const
+{
+    struct stat held {};
+    return m_fd >= 0 && ::fstat(m_fd, &held) == 0 ? quint64(held.st_ino) : 0;
+}
+
 void UpdateLock::release()
 {
     if (m_fd < 0)

@@ -35,6 +35,9 @@ public:
     bool held() const { return m_fd >= 0; }
     // True when acquire() found the lock taken and had to wait.
     bool waited() const { return m_waited; }
+    // The inode of the file held (0 when not held): how the kernel's lock
+    // table names this hold.
+    quint64 inode() const;
 
 private:
     bool tryOnce(QString *error);

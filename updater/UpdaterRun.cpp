@@ -77,13 +77,14 @@ UpdaterRun::UpdaterRun(Dialogs &dialogs, QString programFolder, QObject *parent)
     : QObject(parent)
     , m_dialogs(dialogs)
     , m_programFolder(std::move(programFolder))
-    , m_starter([](const QString &program) {
+    , m_starter([folder = m_programFolder](const QString &program) {
         QProcess process;
         process.setProgram(program);
         process.setWorkingDirectory(QFileInfo(program).absolutePath());
-        // The client started here gives way to one the player started meanwhile.
+        // The client started here gives way to one the player started
+        // meanwhile; one started by hand during the install gives way to it.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(StartRecovery::AfterUpdateVariable), QStringLiteral("1"));
+        environment.insert(QLatin1String(StartRecovery::AfterUpdateVariable), folder);
         process.setProcessEnvironment(environment);
         return process.startDetached();
     })

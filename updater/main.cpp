@@ -1,4 +1,5 @@
 #include "core/util/Files.h"
+#include "platform/ClosingDialogs.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ui/WidgetDialogs.h"
 #include "updater/StartRecovery.h"
@@ -27,12 +28,22 @@ int main(int argc, char **argv)
     // back and starts the old client before the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Made first so that it is gone last: from then on a second end request
+    // changes nothing while the program is torn down.
+    TerminationSignals endSignals(TerminationSignals::Afterwards::Ignored);
     frmMain window;
-    TerminationSignals endSignals; // a logout, Ctrl+C: as a close of the window
-    QObject::connect(&endSignals, &TerminationSignals::received, &window, &QWidget::close);
-    WidgetDialogs dialogs(&window);
+    WidgetDialogs boxes(&window);
+    ClosingDialogs dialogs(boxes);
     UpdaterRun run(dialogs, folder);
     window.follow(run);
+    // A logout, Ctrl+C: as a close of the window, whatever box shows. The box
+    // goes (a question answers "no") and no other box shows; the run stops as
+    // at a close, or, past its install, ends as it would have.
+    QObject::connect(&endSignals, &TerminationSignals::received, &run, [&dialogs, &run, &window] {
+        dialogs.close();
+        run.cancel();
+        window.close();
+    });
     switch (run.run()) {
     case UpdaterRun::Outcome::Done:
     case UpdaterRun::Outcome::AlreadyDone:

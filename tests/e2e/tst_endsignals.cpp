@@ -19,12 +19,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdio>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using namespace HutDownloadScene;
 
@@ -34,6 +41,8 @@ constexpr char ChildVariable[] = "ZORBEL_END_SIGNALS_CHILD";
 constexpr char AddedWord[] = "frobnicate";
 
 constexpr char CloseVariable[] = "ZORBEL_END_SIGNALS_CLOSE";
+// After the close, SIGTERM this many ms later: a second end request during the exit.
+constexpr char ThenTermVariable[] = "ZORBEL_END_SIGNALS_THEN_TERM_MS";
 
 bool inChild()
 {
@@ -64,7 +73,8 @@ void runUntilSignalled(Client &c, bool closeWindow = false)
     words->txtWordAdd->setText(QString::fromLatin1(AddedWord));
     words->cmdAddWord_Click();
 
-    TerminationSignals endSignals;
+    // As main() holds them: gone only after the client, and ignored from then on.
+    TerminationSignals endSignals(TerminationSignals::Afterwards::Ignored);
     QVERIFY(endSignals.installed());
     QObject::connect(&endSignals, &TerminationSignals::received, c.app.get(), &ClientApp::endRequested);
     c.home.setAutoRemove(false);
@@ -74,8 +84,20 @@ void runUntilSignalled(Client &c, bool closeWindow = false)
     clock.start();
     QTimer::singleShot(60000, qApp, &QCoreApplication::quit);
     // The player closes the lobby window, as its title bar's button does.
-    if (closeWindow)
-        QTimer::singleShot(0, &c.form(), [&c] { c.form().close(); });
+    if (closeWindow) {
+        QTimer::singleShot(0, &c.form(), [&c] {
+            c.form().close();
+            bool number = false;
+            const int thenTermMs = qEnvironmentVariableIntValue(ThenTermVariable, &number);
+            if (number) {
+                // The player's session ends the program too, a moment later.
+                std::thread([thenTermMs] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(thenTermMs));
+                    ::kill(::getpid(), SIGTERM);
+                }).detach();
+            }
+        });
+    }
     QCoreApplication::exec();
     QVERIFY2(clock.elapsed() < 59000, "no signal came");
     QVERIFY(c.app->exiting());
@@ -199,12 +221,14 @@ struct ChildRun
     QByteArray errors;
     QString home;
 
-    explicit ChildRun(const QString &child, bool closeWindow = false)
+    explicit ChildRun(const QString &child, bool closeWindow = false, int thenTermMs = -1)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(ChildVariable), QStringLiteral("1"));
         if (closeWindow)
             env.insert(QLatin1String(CloseVariable), QStringLiteral("1"));
+        if (thenTermMs >= 0)
+            env.insert(QLatin1String(ThenTermVariable), QString::number(thenTermMs));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.setReadChannel(QProcess::StandardOutput);
@@ -370,19 +394,24 @@ private Q_SLOTS:
     // Logged in, in a hut whose map pack look-up hangs, with the hut's
     // MODPACK and chat lines queued behind it: a signal or the window's close
     // ends the client whole. Nothing is handled on the client as it is torn
-    // down (no sanitizer report), and the exit is done.
+    // down (no sanitizer report), and the exit is done. A SIGTERM soon after
+    // the close, during the exit or the teardown, changes nothing.
     void clientEndsBehindAHangingLookUp_data()
     {
-        QTest::addColumn<int>("number");   // 0: the lobby window closed
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("window closed") << 0;
+        QTest::addColumn<int>("number");     // 0: the lobby window closed
+        QTest::addColumn<int>("thenTermMs"); // after the close: SIGTERM this much later (-1: none)
+        QTest::newRow("SIGTERM") << int(SIGTERM) << -1;
+        QTest::newRow("window closed") << 0 << -1;
+        for (int gap : {0, 5, 10, 20, 30})
+            QTest::addRow("window closed, SIGTERM %d ms later", gap) << 0 << gap;
     }
     void clientEndsBehindAHangingLookUp()
     {
         if (inChild())
             QSKIP("the parent's test");
         QFETCH(int, number);
-        ChildRun run(QStringLiteral("childHangingLookUp"), number == 0);
+        QFETCH(int, thenTermMs);
+        ChildRun run(QStringLiteral("childHangingLookUp"), number == 0, thenTermMs);
         QVERIFY(run.waitFor("@@ready", 60000));
         const auto cleanUp = qScopeGuard([&run] { QDir(run.home).removeRecursively(); });
         QVERIFY(!run.home.isEmpty());
@@ -476,6 +505,120 @@ private Q_SLOTS:
         QCOMPARE(zorbel.exitStatus(), QProcess::NormalExit);
         QCOMPARE(zorbel.exitCode(), 0);
         QVERIFY(QFileInfo::exists(home + QStringLiteral("/langlist.dat")));
+    }
+
+    // Two end requests in a row against the client program itself, idle at
+    // its login window: the second comes during the exit or the teardown
+    // (the windows, the application, the sanitizers' last look) and changes
+    // nothing. Status 0 every time, the exit's work done.
+    void clientProgramEndsOnTwoRequests_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("gapMs");
+        const std::pair<const char *, std::pair<int, int>> pairs[] = {
+            {"TERM+TERM", {SIGTERM, SIGTERM}},
+            {"INT+INT", {SIGINT, SIGINT}},
+            {"TERM+HUP", {SIGTERM, SIGHUP}},
+            {"TERM+INT", {SIGTERM, SIGINT}},
+        };
+        for (const auto &[name, numbers] : pairs) {
+            for (int gap : {0, 5, 10, 20, 30})
+                QTest::addRow("%s %d ms", name, gap) << numbers.first << numbers.second << gap;
+        }
+    }
+
+    void clientProgramEndsOnTwoRequests()
+    {
+        if (inChild())
+            QSKIP("the parent's test");
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(int, gapMs);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home + QStringLiteral("/skins"));
+        writeGamePrefix(dir.filePath(QStringLiteral("prefix")));
+        WebHost web;
+        QVERIFY(web.listen());
+        QVERIFY(Ini::WriteIni(home + QStringLiteral("/qx.ini"), "general", "webhost", web.hostAndPort()));
+        web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
+        web.serve("/qxserver/list.php", "newserver\nLocal lobby\n127.0.0.1\n1\n");
+        QProcess zorbel;
+        zorbel.setProcessEnvironment(programEnvironment(home, dir.filePath(QStringLiteral("prefix"))));
+        zorbel.setProcessChannelMode(QProcess::ForwardedChannels);
+        zorbel.start(QStringLiteral(ZORBEL_CLIENT_PATH), {});
+        QVERIFY(zorbel.waitForStarted(10000));
+        // The server list is the start-up's last step before the login window.
+        QTRY_VERIFY_WITH_TIMEOUT(web.requestCount("/qxserver/list.php") > 0 || zorbel.state() == QProcess::NotRunning,
+                                 30000);
+        QVERIFY(zorbel.state() == QProcess::Running);
+        QVERIFY(::kill(zorbel.processId(), first) == 0);
+        if (gapMs > 0)
+            QThread::msleep(gapMs); // the gap between the two requests itself
+        ::kill(zorbel.processId(), second); // it may have ended already
+        QTRY_VERIFY_WITH_TIMEOUT(zorbel.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(zorbel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(zorbel.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/langlist.dat")));
+    }
+
+    // The real updater showing its failure box (the release address refuses),
+    // then SIGTERM, SIGINT or SIGHUP: the box goes and the updater ends within
+    // 5 s as a close of its window would, leaving the folder as it was.
+    void updaterEndsOnSignalWithItsFailureBoxUp_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void updaterEndsOnSignalWithItsFailureBoxUp()
+    {
+        if (inChild())
+            QSKIP("the parent's test");
+        QFETCH(int, number);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const ReleasePair releases(5);
+        releases.install(home);
+        // An address where nothing listens: the download is refused at once.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl refused(QStringLiteral("http://127.0.0.1:%1/updates/gatherhall-1.0.1.zip").arg(closed.serverPort()));
+        closed.close();
+        const QByteArray config = updaterConfigFor(refused, home);
+        writeFile(home + QStringLiteral("/updater.cfg"), config);
+        writeGamePrefix(dir.filePath(QStringLiteral("prefix")));
+
+        QProcess updater;
+        updater.setProcessEnvironment(programEnvironment(home, dir.filePath(QStringLiteral("prefix"))));
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        updater.start(QStringLiteral(ZORBEL_UPDATER_PATH), {});
+        QVERIFY(updater.waitForStarted(10000));
+        // The failure is marked and the folder let go just before the box shows.
+        const auto boxUp = [&home] {
+            if (!QFileInfo::exists(home + QStringLiteral("/update-failed.txt")))
+                return false;
+            const int folder = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool free = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+            if (folder >= 0)
+                ::close(folder);
+            return free;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(boxUp() || updater.state() == QProcess::NotRunning, 20000);
+        QVERIFY(updater.state() == QProcess::Running);
+        const auto before = fileSnapshot(home);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(::kill(updater.processId(), number) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(updater.state() == QProcess::NotRunning, 5000);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(fileSnapshot(home), before);
+        QCOMPARE(releases.whichIn(home), QStringLiteral("old"));
+        QCOMPARE(readFile(home + QStringLiteral("/updater.cfg")), config);
     }
 
     // The real updater stopped by SIGTERM while it downloads the release:

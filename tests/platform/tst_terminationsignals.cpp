@@ -1,5 +1,6 @@
 // SIGTERM, SIGINT and SIGHUP reach the event loop as received(); the process
-// goes on, and once the object is gone the earlier handlers are back.
+// goes on, and once the object is gone the earlier handlers are back, or
+// the signals are ignored while the program ends.
 #include "platform/TerminationSignals.h"
 
 #include <QSignalSpy>
@@ -56,6 +57,28 @@ private Q_SLOTS:
         }
         QVERIFY(::raise(number) == 0);
         QCOMPARE(int(s_earlier), number);
+        std::signal(number, SIG_DFL);
+    }
+
+    // A program that is ending: once the object is gone (the client and the
+    // application torn down after it) a further end request changes nothing,
+    // where it would otherwise end the process by its default action.
+    void ignoredOnceGone_data() { arrivesAsAnEvent_data(); }
+
+    void ignoredOnceGone()
+    {
+        QFETCH(int, number);
+        std::signal(number, earlierHandler);
+        s_earlier = 0;
+        {
+            TerminationSignals signals(TerminationSignals::Afterwards::Ignored);
+            QVERIFY(signals.installed());
+        }
+        QVERIFY(::raise(number) == 0);
+        QCOMPARE(int(s_earlier), 0);
+        struct sigaction now = {};
+        QCOMPARE(::sigaction(number, nullptr, &now), 0);
+        QVERIFY(now.sa_handler == SIG_IGN);
         std::signal(number, SIG_DFL);
     }
 

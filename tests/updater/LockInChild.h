@@ -7,7 +7,11 @@
 #include <QString>
 #include <functional>
 
+#include <QFile>
+
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,4 +74,38 @@ inline pid_t holdFolderInChild(const QString &folder, bool exclusive, const std:
             return exclusive ? hold->tryExclusive() : hold->tryShared();
         },
         [] { hold->release(); }, whileHeld);
+}
+
+// Another run's look at a held folder, seen from the holder: that run takes
+// the folder's gate, finds the folder held and lets go of the gate, removing
+// update.lock. Made before the holder is forked (the child inherits it), so
+// that no removal is missed; a holder that waits for it lets go only once the
+// other run has surely found it held, however slow the machine.
+inline int watchGateRemovals(const QString &folder)
+{
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    if (fd >= 0 && ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_DELETE) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once update.lock was removed, false after `ms` without.
+inline bool waitForGateRemoval(int watch, int ms)
+{
+    for (int waited = 0; watch >= 0 && waited < ms; waited += 100) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0)
+            continue;
+        alignas(struct inotify_event) char buffer[4096];
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (char *at = buffer; n > 0 && at < buffer + n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(at);
+            if (event->len > 0 && QByteArray(event->name) == UpdateLock::FileName)
+                return true;
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
+    return false;
 }

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <csignal>
 #include <sys/inotify.h>
@@ -125,15 +127,19 @@ private:
     QTimer m_timer;
 };
 
-// Names that arrive in a folder (made or renamed there), as they arrive.
+// Names that arrive in a folder (made or renamed there) and that leave it
+// (removed or renamed away), as they do: `arrived` is false for the latter.
 class Arrivals : public QObject
 {
 public:
-    explicit Arrivals(const QString &folder, std::function<void(const QString &)> arrived)
+    explicit Arrivals(const QString &folder, std::function<void(const QString &name, bool arrived)> arrived)
         : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
         , m_arrived(std::move(arrived))
     {
-        if (m_fd < 0 || ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) < 0)
+        if (m_fd < 0
+            || ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                   IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)
+                < 0)
             return;
         m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { read(); });
@@ -154,14 +160,14 @@ private:
             for (char *at = buffer; at < buffer + n;) {
                 const auto *event = reinterpret_cast<const struct inotify_event *>(at);
                 if (event->len > 0)
-                    m_arrived(QFile::decodeName(event->name));
+                    m_arrived(QFile::decodeName(event->name), (event->mask & (IN_CREATE | IN_MOVED_TO)) != 0);
                 at += sizeof(struct inotify_event) + event->len;
             }
         }
     }
 
     int m_fd;
-    std::function<void(const QString &)> m_arrived;
+    std::function<void(const QString &, bool)> m_arrived;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
@@ -243,11 +249,11 @@ class TestClientDuringUpdate : public QObject
     }
 
     // The end: one client runs, and nothing else of it; then it is stopped.
+    // A failure here ends the caller's try: it looks at QTest::currentTestFailed().
     void endsWithOneClient(ClientWatch &watch, const QString &home, const QString &expected)
     {
         QTRY_VERIFY_WITH_TIMEOUT(watch.last.size() == 1 && watch.last.first().running, 60000);
         QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(QLatin1String("; "))));
-        QVERIFY(watch.looks > 100);
         QCOMPARE(whichIn(home), expected);
         for (const Client &client : std::as_const(watch.last))
             ::kill(client.pid, SIGKILL);
@@ -364,7 +370,18 @@ private Q_SLOTS:
             bool started = false;
             bool held = false;
             bool oldProgram = false;
-            Arrivals arrivals(home, [&](const QString &arrived) {
+            // The looks counted as the journal arrives and as it goes: the
+            // watch looks at each, so that it surely looked while the install
+            // ran, however fast the machine.
+            int looksAtJournal = -1;
+            int looksAtItsEnd = -1;
+            Arrivals arrivals(home, [&](const QString &arrived, bool in) {
+                if (arrived == QLatin1String("update-journal.txt")) {
+                    watch.look();
+                    (in ? looksAtJournal : looksAtItsEnd) = watch.looks;
+                }
+                if (!in)
+                    return;
                 if (arrived == moment && !started) {
                     started = true;
                     byHand.start(home + QStringLiteral("/Zorbel1"), {});
@@ -386,7 +403,11 @@ private Q_SLOTS:
             QVERIFY2(started, "the install's moment never came");
             if (heldUntilMovedIn)
                 QVERIFY2(oldProgram, "the client held still was not the old program");
+            QVERIFY2(looksAtJournal > 0 && looksAtItsEnd >= looksAtJournal,
+                     "the watch did not look between the journal's arrival and its removal");
             endsWithOneClient(watch, home, QStringLiteral("new"));
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY_WITH_TIMEOUT(byHand.state() == QProcess::NotRunning, 10000);
             // Nothing was written where it was started from.
             QCOMPARE(fileTree(elsewhere), QStringList());
@@ -445,6 +466,106 @@ private Q_SLOTS:
             second->waitForFinished(10000);
         }
         endsWithOneClient(watch, home, which);
+    }
+
+    // Starts by hand that come during an install (at its last rename) but
+    // look only once the updater has ended: before the client the updater
+    // starts holds the folder (that client held back until they are done),
+    // or after. They give way to that client, as starts that waited for the
+    // install do, whatever device the kernel's lock table names the folder
+    // by (btrfs names its file system's, not stat()'s); so the install ends
+    // with one client, holding the folder, on the new release.
+    void handStartsDuringTheInstallThatLookLate_data()
+    {
+        QTest::addColumn<int>("hands");
+        QTest::addColumn<bool>("afterItsClientHolds");
+        QTest::addColumn<QByteArray>("lockDevice"); // empty: the table as it is
+        QTest::newRow("two at the last rename") << 2 << false << QByteArray();
+        QTest::newRow("two at the last rename, the table under another device") << 2 << false << QByteArray("00:99");
+        QTest::newRow("one before the updater starts its client, the table under another device")
+            << 1 << true << QByteArray("00:99");
+    }
+
+    void handStartsDuringTheInstallThatLookLate()
+    {
+        QFETCH(int, hands);
+        QFETCH(bool, afterItsClientHolds);
+        QFETCH(QByteArray, lockDevice);
+        const QString name = QStringLiteral("late-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString home = prepare(name, 300);
+        // The updater's client, held back until the test lets it go.
+        const QString go = home + QStringLiteral("-go");
+        const QString heldBack = home + QStringLiteral("-client.sh");
+        writeFile(heldBack, "#!/bin/sh\ni=0\nwhile [ ! -e '" + QFile::encodeName(go) + "' ] && [ $i -lt 1200 ]; do sleep 0.05; "
+                            "i=$((i+1)); done\nexec '" + QFile::encodeName(home) + "/Zorbel1'\n");
+        QVERIFY(QFile::setPermissions(heldBack, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (afterItsClientHolds)
+            writeFile(go, "");
+        writeFile(home + QStringLiteral("/updater.cfg"),
+                  "Gatherhall\r\n1.0.1\r\n" + archive().toEncoded() + "\r\n" + QFile::encodeName(heldBack) + "\r\n");
+        QProcessEnvironment env = environment(home, 20000);
+        if (!lockDevice.isEmpty())
+            env.insert(QLatin1String(StartRecovery::LockDeviceVariable), QString::fromLatin1(lockDevice));
+        ClientWatch watch(home);
+        const auto stopClients = qScopeGuard([&home] {
+            for (const Client &client : clientsOf(home))
+                ::kill(client.pid, SIGKILL);
+        });
+        // Each is held still from its start until the updater has ended.
+        std::vector<std::unique_ptr<QProcess>> byHand;
+        Arrivals arrivals(home, [&](const QString &arrived, bool in) {
+            if (!in || arrived != QLatin1String("Zorbel1") || !byHand.empty())
+                return;
+            for (int i = 0; i < hands; ++i) {
+                auto process = std::make_unique<QProcess>();
+                process->setProcessEnvironment(env);
+                process->setProcessChannelMode(QProcess::ForwardedChannels);
+                process->start(home + QStringLiteral("/Zorbel1"), {});
+                if (process->waitForStarted(10000))
+                    ::kill(pid_t(process->processId()), SIGSTOP);
+                byHand.push_back(std::move(process));
+            }
+        });
+        QVERIFY(arrivals.watching());
+        const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), env);
+        QVERIFY(updater->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 60000);
+        QCOMPARE(updater->exitCode(), 0);
+        QCOMPARE(int(byHand.size()), hands);
+        QSet<pid_t> handPids;
+        for (const auto &process : byHand)
+            handPids.insert(pid_t(process->processId()));
+        const auto heldByOther = [&] {
+            return std::any_of(watch.last.cbegin(), watch.last.cend(), [&](const Client &client) {
+                return client.running && !handPids.contains(client.pid);
+            });
+        };
+        if (afterItsClientHolds)
+            QTRY_VERIFY_WITH_TIMEOUT(heldByOther(), 30000);
+        for (const auto &process : byHand)
+            ::kill(pid_t(process->processId()), SIGCONT);
+        if (!afterItsClientHolds) {
+            // Each has ended, or runs holding the folder; then the updater's client comes.
+            const auto decided = [&] {
+                const QList<Client> now = clientsOf(home);
+                return std::all_of(byHand.cbegin(), byHand.cend(), [&now](const auto &process) {
+                    return process->state() == QProcess::NotRunning
+                        || std::any_of(now.cbegin(), now.cend(), [&process](const Client &client) {
+                               return client.pid == pid_t(process->processId()) && client.running;
+                           });
+                });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(decided(), 30000);
+            writeFile(go, "");
+        }
+        endsWithOneClient(watch, home, QStringLiteral("new"));
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto &process : byHand) {
+            QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process->exitCode(), 0);
+        }
     }
 
     // The client's version check hands over (this process stands for that

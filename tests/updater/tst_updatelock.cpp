@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +28,23 @@ void killChild(pid_t pid)
 {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// The lock table with every lock under `device` ("00:99"); as it is when empty.
+QByteArray withDevice(const QByteArray &table, const QByteArray &device)
+{
+    if (device.isEmpty())
+        return table;
+    QList<QByteArray> lines = table.split('\n');
+    for (QByteArray &line : lines) {
+        QList<QByteArray> fields = line.simplified().split(' ');
+        for (QByteArray &field : fields) {
+            if (field.count(':') == 2)
+                field = device + field.mid(field.lastIndexOf(':'));
+        }
+        line = fields.join(' ');
+    }
+    return lines.join('\n');
 }
 
 } // namespace
@@ -209,8 +227,11 @@ private Q_SLOTS:
                      QFile::encodeName(client).constData());
         };
         pid_t other = -1;
+        const int gateRemovals = watchGateRemovals(dir.path());
+        QVERIFY(gateRemovals >= 0);
+        const auto closeWatch = qScopeGuard([gateRemovals] { ::close(gateRemovals); });
         if (updaterFirst) {
-            // The updater, and then (it its place, in one step under the gate)
+            // The updater, and then (in its place, in one step under the gate)
             // the client it starts.
             static FolderLock *hold = nullptr;
             other = holdInChild(
@@ -220,7 +241,9 @@ private Q_SLOTS:
                 },
                 [] { hold->release(); },
                 [&] {
-                    ::usleep(300 * 1000);
+                    // Until this start has found the folder held.
+                    if (!waitForGateRemoval(gateRemovals, 10000))
+                        ::_exit(5);
                     if (installed)
                         install();
                     if (!clientRuns)
@@ -279,6 +302,138 @@ private Q_SLOTS:
         const StartRecovery result = StartRecovery::run(dir.path(), 10000);
         killChild(pid);
         QCOMPARE(int(result.outcome), int(StartRecovery::Outcome::ClientRuns));
+    }
+
+    // The kernel's lock table names a folder's locks by its file system's
+    // device, which on btrfs is not the one stat() gives: the holders are
+    // found all the same, under the device the table gives this process's
+    // own lock of the gate. A lock of the same inode number on another
+    // device is not the folder's.
+    void holdersFoundWhateverDeviceTheTableNames_data()
+    {
+        QTest::addColumn<QByteArray>("device"); // empty: the table as it is
+        QTest::newRow("stat's device") << QByteArray();
+        QTest::newRow("another device, as btrfs gives") << QByteArray("00:99");
+        QTest::newRow("a device past two digits") << QByteArray("103:1a");
+    }
+
+    void holdersFoundWhateverDeviceTheTableNames()
+    {
+        QFETCH(QByteArray, device);
+        QTemporaryDir dir;
+        struct stat folder {};
+        QCOMPARE(::stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+        const pid_t client = holdFolderInChild(dir.path(), false);
+        QVERIFY(client > 0);
+        const auto stopClient = qScopeGuard([client] { killChild(client); });
+        const QByteArray elsewhere
+            = "99: FLOCK  ADVISORY  WRITE 999999 ab:cd:" + QByteArray::number(quint64(folder.st_ino)) + " 0 EOF\n";
+        StartRecovery::setLockTableReader([&device, &elsewhere] {
+            return withDevice(readFile(QStringLiteral("/proc/locks")), device) + elsewhere;
+        });
+        const auto kernelTable = qScopeGuard([] { StartRecovery::setLockTableReader({}); });
+        UpdateLock gate(dir.path());
+        QVERIFY(gate.acquire(1000));
+        const QList<StartRecovery::Holder> holders = StartRecovery::holdersOf(dir.path(), gate);
+        QCOMPARE(holders.size(), 1);
+        QCOMPARE(holders.first().pid, qint64(client));
+        QVERIFY(!holders.first().exclusive);
+    }
+
+    // The one holder lets go just as a start looks: the updater ending as the
+    // client it started looks (before the table is read, or after), or a
+    // client ending then. The start finds the folder free and runs; it never
+    // gives way to nobody.
+    void startWhileTheLastHolderLetsGo_data()
+    {
+        QTest::addColumn<bool>("updater");     // the holder: an updater, or a client
+        QTest::addColumn<bool>("beforeTable"); // it lets go before the table is read
+        QTest::newRow("the updater, before the table is read") << true << true;
+        QTest::newRow("the updater, after the table is read") << true << false;
+        QTest::newRow("a client, after the table is read") << false << false;
+    }
+
+    void startWhileTheLastHolderLetsGo()
+    {
+        QFETCH(bool, updater);
+        QFETCH(bool, beforeTable);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("Zorbel1")), "new client");
+        pid_t holder = holdFolderInChild(dir.path(), updater);
+        QVERIFY(holder > 0);
+        const auto letGo = [&holder] {
+            if (holder > 0)
+                killChild(holder);
+            holder = -1;
+        };
+        const auto stopHolder = qScopeGuard(letGo);
+        StartRecovery::setLockTableReader([&] {
+            if (beforeTable)
+                letGo();
+            const QByteArray table = readFile(QStringLiteral("/proc/locks"));
+            letGo();
+            return table;
+        });
+        const auto kernelTable = qScopeGuard([] { StartRecovery::setLockTableReader({}); });
+        // The client the updater started.
+        const StartRecovery result = StartRecovery::run(dir.path(), 10000, {{}, QString(), true});
+        QCOMPARE(int(result.outcome), int(StartRecovery::Outcome::Run));
+        QVERIFY(result.ok);
+    }
+
+    // A start by hand gives way to a client that the folder's updater started
+    // after it, even one that does not hold the folder yet: the start came
+    // while the install ran. A marked client of another folder changes
+    // nothing; one of an earlier release, marked without a folder, is known
+    // by the folder it works in.
+    void handStartGivesWayToTheUpdatersLaterClient_data()
+    {
+        QTest::addColumn<QString>("marker"); // "<folder>": this folder's path
+        QTest::addColumn<bool>("worksInFolder");
+        QTest::addColumn<int>("outcome");
+        const int run = int(StartRecovery::Outcome::Run);
+        const int clientRuns = int(StartRecovery::Outcome::ClientRuns);
+        QTest::newRow("this folder's, not holding yet") << "<folder>" << false << clientRuns;
+        QTest::newRow("an earlier release's, in this folder") << "1" << true << clientRuns;
+        QTest::newRow("another folder's") << "<other>" << false << run;
+        QTest::newRow("another folder's, working in this one") << "<other>" << true << run;
+        QTest::newRow("an earlier release's, elsewhere") << "1" << false << run;
+    }
+
+    void handStartGivesWayToTheUpdatersLaterClient()
+    {
+        QFETCH(QString, marker);
+        QFETCH(bool, worksInFolder);
+        QFETCH(int, outcome);
+        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (sleeper.isEmpty())
+            QSKIP("no sleep program to run");
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        writeFile(dir.filePath(QStringLiteral("Zorbel1")), "new client");
+        marker.replace(QLatin1String("<folder>"), dir.path()).replace(QLatin1String("<other>"), other.path());
+        const QByteArray variable = QByteArray(StartRecovery::AfterUpdateVariable) + '=' + QFile::encodeName(marker);
+        const QByteArray home = QFile::encodeName(dir.path());
+        const QByteArray program = QFile::encodeName(sleeper);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (worksInFolder && ::chdir(home.constData()) != 0)
+                ::_exit(2);
+            char *const environment[] = {const_cast<char *>(variable.constData()), nullptr};
+            ::execle(program.constData(), program.constData(), "60", static_cast<char *>(nullptr), environment);
+            ::_exit(3);
+        }
+        QVERIFY(pid > 0);
+        const auto stop = qScopeGuard([pid] { killChild(pid); });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).endsWith(QFileInfo(sleeper).fileName()),
+            10000);
+        const StartRecovery result = StartRecovery::run(dir.path(), 10000);
+        QCOMPARE(int(result.outcome), outcome);
+        // One that gives way holds nothing.
+        result.letGo();
+        FolderLock probe(dir.path());
+        QVERIFY(probe.tryExclusive());
     }
 
     // What a kill left between an atomic write's temporary and its rename is

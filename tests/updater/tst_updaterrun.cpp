@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "updater/UpdateLock.h"
@@ -439,8 +440,13 @@ private Q_SLOTS:
         writeFile(s.clientPath(), "old client");
         s.writeConfig(s.configText());
         s.serveZip({ZipEntry("Zorbel1", "new client")});
+        const int gateRemovals = watchGateRemovals(s.home);
+        QVERIFY(gateRemovals >= 0);
+        const auto closeWatch = qScopeGuard([gateRemovals] { ::close(gateRemovals); });
         const pid_t other = holdFolderInChild(s.home, true, [&] {
-            ::usleep(300 * 1000);
+            // Until this run has found the folder held.
+            if (!waitForGateRemoval(gateRemovals, 10000))
+                ::_exit(5);
             if (installed) {
                 writeFile(s.clientPath(), "new client");
                 QFile::remove(s.file(QStringLiteral("updater.cfg")));
