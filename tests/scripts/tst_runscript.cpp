@@ -61,9 +61,6 @@ if [[ -n "${FAKE_HANDOVER:-}" && -f handed-over ]]; then
   echo $$ >>"$FAKE_RECORDS/restarted.pids"
   while :; do sleep 1; done
 fi
-echo "$line" >>"$FAKE_RECORDS/clients.txt"
-echo "$ZORBEL_HOME" >>"$FAKE_RECORDS/homes.txt"
-echo "${WINEPREFIX:-}" >>"$FAKE_RECORDS/prefixes.txt"
 if [[ -n "${FAKE_SAVES_LOGIN:-}" ]]; then
   printf '[SECTION=USERINFO]\r\nNAME=first\r\nPASSWORD=secret\r\n[EOS]\r\n' >>qx.ini
 fi
@@ -74,6 +71,11 @@ fi
 if [[ -n "${FAKE_OUTSIDER:-}" ]]; then
   env -u ZORBEL_RUN_TAG setsid -f bash -c 'echo $$ >"$FAKE_RECORDS/outsider.pid"; exec sleep 120'
 fi
+# Recorded once the folder is as the start leaves it, so that a test that
+# sees the record may end the run at once.
+echo "$ZORBEL_HOME" >>"$FAKE_RECORDS/homes.txt"
+echo "${WINEPREFIX:-}" >>"$FAKE_RECORDS/prefixes.txt"
+echo "$line" >>"$FAKE_RECORDS/clients.txt"
 if [[ -n "${FAKE_HANDOVER:-}" ]]; then
   touch handed-over
   setsid -f ./updater
