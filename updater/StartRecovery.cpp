@@ -117,24 +117,24 @@ const QStringList &StartRecovery::writtenFiles()
         QStringLiteral("updater.cfg"), QStringLiteral("qx.ini"), QStringLiteral("langlist.dat"),
         QStringLiteral("version.txt"), QStringLiteral("servers.txt"), QStringLiteral("mappacks.txt"),
         QStringLiteral("modpacks.txt"), QStringLiteral("pal.dat"), QStringLiteral("points.txt"),
+        QStringLiteral("langin.dat"), QStringLiteral("langout.dat"), QStringLiteral("mappack.txt"),
+        QStringLiteral("modpack.txt"), QStringLiteral("sysisso.txt"),
     };
     return names;
 }
 
 void StartRecovery::removeWriteLeftovers(const QString &programFolder)
 {
-    const QStringList entries = QDir(programFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
-        if (!entry.startsWith(QLatin1Char('.')))
-            continue;
-        const QStringList &names = writtenFiles();
-        if (std::none_of(names.cbegin(), names.cend(),
-                         [&entry](const QString &name) { return AtomicFile::isTemporaryOf(entry, name); }))
-            continue;
-        const QFileInfo info(programFolder + QLatin1Char('/') + entry);
-        if (info.isFile() && !info.isSymLink())
-            QFile::remove(info.filePath());
-    }
+    // The client's own folders hold nothing of the player's; elsewhere only
+    // the temporaries of the files named above, or of a file that is there.
+    static const QStringList ownFolders{QStringLiteral("mappacks"), QStringLiteral("modpacks"),
+                                        QStringLiteral("backup"), QStringLiteral("palbackup")};
+    AtomicFile::removeLeftovers(programFolder, true, [](const QString &folder, const QString &name) {
+        return folder.isEmpty() ? writtenFiles().contains(name)
+                                : ownFolders.contains(folder.section(QLatin1Char('/'), 0, 0));
+    });
+    // The updater's download, which goes when no install needs it.
+    AtomicFile::removeLeftoversOf(QDir(programFolder).filePath(QStringLiteral("install.zip")));
 }
 
 void StartRecovery::tellBusy(int closeAfterMs)
