@@ -2,6 +2,7 @@
 
 #include "core/util/AtomicFile.h"
 #include "core/util/Files.h"
+#include "core/util/WriteLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,5 @@ void GameFileOperations::RemoveLeftoverTemps(const QString &path)
 
 void GameFileOperations::RemoveGameFolderLeftovers(const QString &gamePath)
 {
-    if (!gamePath.isEmpty())
-        AtomicFile::removeLeftovers(gamePath, true);
+    WriteLeftovers::removeFromGameFolder(gamePath);
 }

@@ -2,6 +2,7 @@
 
 #include "core/util/AtomicFile.h"
 #include "core/util/CodePage.h"
+#include "core/util/WriteLeftovers.h"
 #include "updater/FolderLock.h"
 #include "updater/ReleaseInstall.h"
 
@@ -112,29 +113,12 @@ bool updatersClientCameLater(const QList<Holder> &holders)
 
 const QStringList &StartRecovery::writtenFiles()
 {
-    static const QStringList names{
-        QLatin1String(ReleaseInstall::JournalName), QStringLiteral("update-failed.txt"),
-        QStringLiteral("updater.cfg"), QStringLiteral("qx.ini"), QStringLiteral("langlist.dat"),
-        QStringLiteral("version.txt"), QStringLiteral("servers.txt"), QStringLiteral("mappacks.txt"),
-        QStringLiteral("modpacks.txt"), QStringLiteral("pal.dat"), QStringLiteral("points.txt"),
-        QStringLiteral("langin.dat"), QStringLiteral("langout.dat"), QStringLiteral("mappack.txt"),
-        QStringLiteral("modpack.txt"), QStringLiteral("sysisso.txt"),
-    };
-    return names;
+    return WriteLeftovers::programFolderFiles();
 }
 
 void StartRecovery::removeWriteLeftovers(const QString &programFolder)
 {
-    // The client's own folders hold nothing of the player's; elsewhere only
-    // the temporaries of the files named above, or of a file that is there.
-    static const QStringList ownFolders{QStringLiteral("mappacks"), QStringLiteral("modpacks"),
-                                        QStringLiteral("backup"), QStringLiteral("palbackup")};
-    AtomicFile::removeLeftovers(programFolder, true, [](const QString &folder, const QString &name) {
-        return folder.isEmpty() ? writtenFiles().contains(name)
-                                : ownFolders.contains(folder.section(QLatin1Char('/'), 0, 0));
-    });
-    // The updater's download, which goes when no install needs it.
-    AtomicFile::removeLeftoversOf(QDir(programFolder).filePath(QStringLiteral("install.zip")));
+    WriteLeftovers::removeFromProgramFolder(programFolder);
 }
 
 void StartRecovery::tellBusy(int closeAfterMs)

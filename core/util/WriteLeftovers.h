@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The start-up sweep of what killed writes left: the marked temporaries of
+// AtomicFile wherever the programs write, and nothing else.
+namespace WriteLeftovers {
+
+// The files written through a temporary in the program folder itself.
+const QStringList &programFolderFiles();
+
+// The program folder and the folders below it. Run under the folder's
+// exclusive hold, when no other client or updater of it runs.
+void removeFromProgramFolder(const QString &programFolder);
+
+// The game folder and the folders below it: the client writes anywhere
+// there (packs, levels, language, palettes, the executable). Only the
+// temporaries of files that are there are taken; those of files a pack adds
+// go with the pack journal's restore.
+void removeFromGameFolder(const QString &gamePath);
+
+} // namespace WriteLeftovers
