@@ -72,7 +72,7 @@ namespace Files {
 QByteArray RefusalLine(const QString &path)
 {
     return CodePage::fromUnicode(QDir::toNativeSeparators(path))
-        + " is not a plain file (a FIFO, device or socket); it was left alone.";
+        + " is not a plain file (a FIFO, device or socket) and was not opened.";
 }
 
 void SetRefusalReport(RefusalReport report)

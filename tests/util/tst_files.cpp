@@ -440,7 +440,7 @@ void TstFiles::notAPlainFileIsRefusedWithoutWaiting()
         QVERIFY(!Files::FileExists(path)); // told once a run
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first(), Files::RefusalLine(path));
-        QVERIFY(told.first().endsWith("is not a plain file (a FIFO, device or socket); it was left alone."));
+        QVERIFY(told.first().endsWith("is not a plain file (a FIFO, device or socket) and was not opened."));
     }
     Files::SetRefusalReport({});
 }
