@@ -124,6 +124,9 @@ bool OpenPlain(QFile &file, const QString &path, QIODevice::OpenMode mode, QStri
             *why = text;
         return false;
     };
+    if (file.isOpen())
+        file.close();
+    file.setFileName(path);
     if (path.isEmpty())
         return failed(QStringLiteral("no file name"));
     const bool writes = mode & (QIODevice::WriteOnly | QIODevice::Append);
@@ -152,17 +155,22 @@ bool OpenPlain(QFile &file, const QString &path, QIODevice::OpenMode mode, QStri
         }
         return failed(S_ISDIR(st.st_mode) ? QStringLiteral("is a folder") : QStringLiteral("cannot be read"));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if ((mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
         const int saved = errno;
         ::close(fd);
         return failed(QString::fromLocal8Bit(std::strerror(saved)));
     }
-    file.setFileName(path);
-    if (!file.open(fd, mode & ~(QIODevice::Truncate | QIODevice::NewOnly | QIODevice::ExistingOnly),
-                   QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return failed(file.errorString());
+    // Opened again by its name, so that the QFile keeps it (a QFile opened
+    // on a descriptor has none), and then only if it is the file looked at.
+    const bool opened = file.open(mode & ~(QIODevice::Truncate | QIODevice::NewOnly | QIODevice::ExistingOnly));
+    struct stat again {};
+    const bool same = opened && ::fstat(file.handle(), &again) == 0 && again.st_dev == st.st_dev
+        && again.st_ino == st.st_ino;
+    ::close(fd);
+    if (!same) {
+        const QString text = opened ? QStringLiteral("changed while it was opened") : file.errorString();
+        file.close();
+        return failed(text);
     }
     return true;
 }
