@@ -175,18 +175,6 @@ bool OpenPlain(QFile &file, const QString &path, QIODevice::OpenMode mode, QStri
     return true;
 }
 
-bool NothingOrPlainFile(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT;
-    if (isSpecial(st.st_mode)) {
-        refuse(path);
-        return false;
-    }
-    return S_ISREG(st.st_mode);
-}
-
 bool FileExists(const QString &path)
 {
     QFile f;

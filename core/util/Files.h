@@ -7,8 +7,8 @@
 
 class QFile;
 
-// File helpers that never throw and never report: every failure is false, 0 or
-// an empty result.
+// File helpers that never throw: every failure is false, 0 or an empty
+// result. Only a path that is no file at all is told (the refusal report).
 namespace Files {
 
 bool FileExists(const QString &path); // a readable regular file
@@ -21,20 +21,20 @@ QByteArray ReadAll(const QString &path, bool *ok = nullptr);
 // Where a plain file is expected, a FIFO, a device or a socket at that path
 // must never be opened in a way that can block (an open of a FIFO waits for
 // its other end, a read of one waits for data): these open with O_NONBLOCK,
-// look at what was opened and refuse anything but a regular file, then put
-// the descriptor back to blocking. A refusal is reported through the report
-// below (a status line); a missing or unreadable file is not.
+// look at what was opened and refuse anything but a regular file. A refusal
+// is reported through the report below (a status line); a missing or
+// unreadable file is not. Every reader of a file the client expects (the
+// settings, journals, caches, points.txt, catalogues, pack archives, game
+// files) goes through here.
 //
-// `file` is opened on what was found (ReadOnly, WriteOnly or ReadWrite;
-// Truncate empties it only once it is known to be a plain file; WriteOnly
-// makes a missing file). False, with `why` saying so, on any failure.
+// `file` is then opened by its name on that same file (ReadOnly, WriteOnly
+// or ReadWrite; Truncate empties it only once it is known to be a plain
+// file; WriteOnly makes a missing file). False, with `why` saying so, on any
+// failure.
 bool OpenPlain(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *why = nullptr);
 // The same on a name relative to the folder `dirFd` (or AT_FDCWD), for
-// reading: a descriptor, or -1 with errno set.
+// reading: a blocking descriptor, or -1 with errno set.
 int OpenPlainAt(int dirFd, const QByteArray &name, int extraFlags = 0);
-// Whether nothing or a plain file is at `path` (a link is followed): what may
-// be opened or replaced there. Says nothing about permissions.
-bool NothingOrPlainFile(const QString &path);
 
 // Where the refusals go. Until one is set they are kept (and written to the
 // error output) and handed to the first report set; an empty one keeps them
