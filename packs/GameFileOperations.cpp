@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,8 +41,18 @@ bool GameFileOperations::writeNew(const QString &path, const QByteArray &bytes,
         return failWith(error, path + QStringLiteral(": ") + file.errorString());
     // A temporary is held (locked) from its making to its rename or removal.
     const int lock = IsTempName(QFileInfo(path).fileName()) ? ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0) : -1;
-    if (lock >= 0)
-        ::flock(lock, LOCK_EX | LOCK_NB);
+    if (lock >= 0) {
+        // A sweep that took it first removes it: the write fails, as for a
+        // full disk, and the file stays as it was.
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(lock, LOCK_EX | LOCK_NB) != 0 || ::fstat(lock, &opened) != 0
+            || ::lstat(QFile::encodeName(path).constData(), &named) != 0 || opened.st_dev != named.st_dev
+            || opened.st_ino != named.st_ino) {
+            ::close(lock);
+            return failWith(error, path + QStringLiteral(": taken while it was made"));
+        }
+    }
     bool ok = file.write(bytes) == bytes.size() && file.flush();
     if (ok && SyncToDisk)
         ok = ::fsync(file.handle()) == 0;
