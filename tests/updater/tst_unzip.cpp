@@ -75,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(s + QStringLiteral("/out/deep/second.txt")), QByteArray("2"));
         // No temporary files are left behind.
         for (const QString &f : fileTree(s))
-            QVERIFY2(!f.contains(QLatin1String(".part")), qPrintable(f));
+            QVERIFY2(!f.contains(QLatin1String(".part")) && !f.contains(QLatin1String(".zorbel-")), qPrintable(f));
     }
 
     void hostileNamesAreRefusedWhole_data()
