@@ -4,6 +4,13 @@
 
 #include <QDir>
 
+namespace {
+
+// Set once by the sweep of the program folder, which runs alone.
+bool g_sweptAlone = false;
+
+} // namespace
+
 namespace WriteLeftovers {
 
 const QStringList &programFolderFiles()
@@ -32,11 +39,12 @@ void removeFromProgramFolder(const QString &programFolder)
     });
     // The updater's download, which goes when no install needs it.
     AtomicFile::removeLeftoversOf(QDir(programFolder).filePath(QStringLiteral("install.zip")));
+    g_sweptAlone = true;
 }
 
 void removeFromGameFolder(const QString &gamePath)
 {
-    if (!gamePath.isEmpty())
+    if (g_sweptAlone && !gamePath.isEmpty())
         AtomicFile::removeLeftovers(gamePath, true);
 }
 

@@ -2,6 +2,7 @@
 #include "core/util/Files.h"
 #include "core/util/WinPath.h"
 #include "core/util/Ini.h"
+#include "core/util/WriteLeftovers.h"
 #include "tests/fixtures/EndsInChild.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/UnprivilegedUser.h"
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void temporaryNames();
     void sweepTakesOnlyLeftTemporaries();
     void sweepLeavesATemporaryThatIsBeingWritten();
+    void startSweepsWhereTheProgramsWrite();
 };
 
 void TstFiles::fileTests()
@@ -561,6 +563,50 @@ void TstFiles::sweepLeavesATemporaryThatIsBeingWritten()
         QVERIFY(dropped.isOpen());
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("qx.ini")});
+}
+
+// The start's sweep: in the program folder the temporaries of its own
+// files, in the client's own sub-folders any, elsewhere those of files that
+// are there; in the game folder only after the program folder's sweep (which
+// runs when the start has the folder alone).
+void TstFiles::startSweepsWhereTheProgramsWrite()
+{
+    QTemporaryDir program;
+    QTemporaryDir game;
+    const QString p = program.path();
+    const QString g = game.path();
+    for (const char *folder : {"/mappacks", "/modpacks", "/backup", "/palbackup", "/skins/mine"})
+        QVERIFY(QDir().mkpath(p + QLatin1String(folder)));
+    QVERIFY(QDir().mkpath(g + QStringLiteral("/language")));
+    writeFile(p + QStringLiteral("/skins/mine/skin.ini"), "skin");
+    writeFile(g + QStringLiteral("/d3dpoptb.exe"), "game");
+    writeFile(g + QStringLiteral("/language/LANG00.DAT"), "texts");
+    const QStringList swept{QStringLiteral("/.langout.dat.zorbel-Ab12Cd"), QStringLiteral("/.langin.dat.zorbel-Ab12Cd"),
+                            QStringLiteral("/mappacks/.p1.kaf.crc.zorbel-Ab12Cd"), QStringLiteral("/modpacks/.m.kaf.zorbel-0a0a0a"),
+                            QStringLiteral("/backup/.d3dpoptb.exe.zorbel-zzzzzz"), QStringLiteral("/palbackup/.pal0-0.dat.zorbel-AAAAAA"),
+                            QStringLiteral("/skins/mine/.skin.ini.zorbel-Ab12Cd"), QStringLiteral("/.install.zip.zorbel-Ab12Cd")};
+    const QStringList kept{QStringLiteral("/.mine.txt.zorbel-AbC123"), QStringLiteral("/skins/mine/.new.ini.zorbel-Ab12Cd"),
+                           QStringLiteral("/.qx.ini.backup")};
+    for (const QString &name : swept + kept)
+        writeFile(p + name, "left");
+    const QStringList gameLeft{QStringLiteral("/.d3dpoptb.exe.zorbel-Ab12Cd"), QStringLiteral("/language/.LANG00.DAT.zorbel-Ab12Cd")};
+    for (const QString &name : gameLeft)
+        writeFile(g + name, "left");
+
+    // No sweep of the program folder yet in this process: the game folder stays.
+    WriteLeftovers::removeFromGameFolder(g);
+    for (const QString &name : gameLeft)
+        QVERIFY2(QFileInfo::exists(g + name), qPrintable(name));
+
+    WriteLeftovers::removeFromProgramFolder(p);
+    for (const QString &name : swept)
+        QVERIFY2(!QFileInfo::exists(p + name), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(p + name), qPrintable(name));
+    WriteLeftovers::removeFromGameFolder(g);
+    for (const QString &name : gameLeft)
+        QVERIFY2(!QFileInfo::exists(g + name), qPrintable(name));
+    QCOMPARE(readFile(g + QStringLiteral("/d3dpoptb.exe")), QByteArray("game"));
 }
 
 QTEST_GUILESS_MAIN(TstFiles)
