@@ -360,8 +360,9 @@ void DownLoad::beginDownLoad()
 
 void DownLoad::openTarget(const QString &path, bool append)
 {
-    m_file.setFileName(path);
-    if (!m_file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Never a FIFO or device: an open of one could wait for good.
+    if (!Files::OpenPlain(m_file, path,
+                          append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
         transferFailed();
         return;
     }

@@ -1,6 +1,7 @@
 #include "core/PointsLink.h"
 
 #include "core/util/CodePage.h"
+#include "core/util/Files.h"
 #include "core/util/Text.h"
 
 #include <QDate>
@@ -34,8 +35,8 @@ bool PointsLink::StartPointsLog(const QString &file, quint16 port)
 {
     closeLog();
     m_full = false;
-    m_log.setFileName(file);
-    const bool logOpen = m_log.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // A FIFO there would hold the launch in open() for good.
+    const bool logOpen = Files::OpenPlain(m_log, file, QIODevice::WriteOnly | QIODevice::Truncate);
     if (logOpen) {
         const QLocale locale = QLocale::system();
         appendLine("Game Start: "

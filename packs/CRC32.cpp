@@ -232,10 +232,11 @@ FileLook lookAt(const QString &fileName)
     return lookAt(AT_FDCWD, QFile::encodeName(fileName));
 }
 
-// The first bytes of the cache file (it is a few dozen bytes long).
+// The first bytes of the cache file (it is a few dozen bytes long). Anything
+// but a plain file there is no cache (a FIFO would hold the read for good).
 QByteArray readCache(int dirFd, const QByteArray &name)
 {
-    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = Files::OpenPlainAt(dirFd, name);
     if (fd < 0)
         return QByteArray();
     char buffer[512];
@@ -267,8 +268,8 @@ FileLook lookAt(const QString &fileName)
 
 QByteArray readCache(const QString &cacheFile)
 {
-    QFile cache(cacheFile);
-    return cache.open(QIODevice::ReadOnly) ? cache.read(512) : QByteArray();
+    QFile cache;
+    return Files::OpenPlain(cache, cacheFile, QIODevice::ReadOnly) ? cache.read(512) : QByteArray();
 }
 #endif
 
@@ -322,8 +323,8 @@ quint32 clsCRC32::update(quint32 crc, const char *data, qint64 length)
 
 qint64 clsCRC32::FileSize(const QString &FileName) const
 {
-    QFile f(FileName);
-    if (!QFileInfo(FileName).isFile() || !f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!Files::OpenPlain(f, FileName, QIODevice::ReadOnly))
         return -1;
     return f.size();
 }
@@ -367,8 +368,8 @@ bool clsCRC32::Checksum(const QString &FileName, bool UseCache, quint32 *crc)
         }
     }
 
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!Files::OpenPlain(f, FileName, QIODevice::ReadOnly))
         return false;
     // Read in pieces of up to 4 MiB; a small pack needs no more than its size
     // (and the buffer is not cleared first: it is read into at once).

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QFileDevice>
+#include <QHash>
 #include <QString>
 
 // Every change that a pack install or a restore makes to a file on disk goes
@@ -9,9 +10,11 @@
 // of them and then check that the start-up restores give everything back).
 //
 // Whole-file writes and copies never change a file in place: the bytes go to
-// TempNameFor(target) beside it, are flushed to disk and renamed over the
-// target. The temporary name is fixed, so a restore knows the one file that a
-// crash can have left next to any file it journaled.
+// a temporary beside the target (TempNameFor: the marked name of every
+// temporary of the client), are flushed to disk and renamed over the target.
+// What a crash left beside a file is found by that name (RemoveLeftoverTemps)
+// and by the start-up's sweep; a temporary this object made stays locked
+// until it is renamed or removed, so no sweep takes it while it is written.
 // Stores `text` as the reason of a failed step (when the caller asked for one)
 // and gives false, so that a step can end with `return failWith(error, ...)`.
 inline bool failWith(QString *error, const QString &text)
@@ -25,7 +28,9 @@ class GameFileOperations
 {
 public:
     explicit GameFileOperations(bool syncToDisk = true) : SyncToDisk(syncToDisk) {}
-    virtual ~GameFileOperations() = default;
+    virtual ~GameFileOperations();
+    GameFileOperations(const GameFileOperations &) = delete;
+    GameFileOperations &operator=(const GameFileOperations &) = delete;
 
     // Primitives. Each does one thing to the disk and reports why it failed.
     // Creates `path` anew (an old file of that name is removed first) with
@@ -53,14 +58,23 @@ public:
     // permissions, as the palette files are.
     bool copyOver(const QString &from, const QString &to, QString *error = nullptr);
 
-    // The temporary file that writeFile and copyFile use for `path`.
+    // A new temporary name for `path` (nothing is made yet).
     static QString TempNameFor(const QString &path);
     // True for a name that TempNameFor produces.
     static bool IsTempName(const QString &fileName);
+    // Removes what killed writes of `path` left beside it.
+    static void RemoveLeftoverTemps(const QString &path);
+    // The same for every file in the game folder `gamePath` and the folders
+    // below it: the client writes anywhere there (packs, levels, language,
+    // palettes, the executable).
+    static void RemoveGameFolderLeftovers(const QString &gamePath);
 
 private:
+    void release(const QString &temp);
+
     bool writeThroughTemp(const QString &path, const QByteArray &bytes,
                           QFileDevice::Permissions permissions, QString *error);
 
     bool SyncToDisk;
+    QHash<QString, int> Held; // temporaries written and not yet renamed: their locked descriptors
 };

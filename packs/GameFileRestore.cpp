@@ -105,9 +105,7 @@ bool GameFileRestore::UndoModInstall(qsizetype firstRecord)
 
 void GameFileRestore::removeLeftoverTemp(const QString &path)
 {
-    const QString temp = GameFileOperations::TempNameFor(path);
-    if (isPlainFile(temp))
-        Ops.remove(temp, nullptr);
+    GameFileOperations::RemoveLeftoverTemps(path);
 }
 
 void GameFileRestore::reportFailure(const QString &backupPath, const QString &gamePath)

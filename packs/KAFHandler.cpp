@@ -2,6 +2,7 @@
 
 #include "core/util/AtomicFile.h"
 #include "core/util/CodePage.h"
+#include "core/util/Files.h"
 
 #include <QDate>
 #include <QDir>
@@ -166,9 +167,10 @@ bool KAFHandler::OpenFile(const QString &KAFFile)
     CurrentFile.clear();
     LastError.clear();
 
-    QFile file(KAFFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(KAFFile + QStringLiteral(": ") + file.errorString());
+    QFile file;
+    QString why;
+    if (!Files::OpenPlain(file, KAFFile, QIODevice::ReadOnly, &why))
+        return fail(KAFFile + QStringLiteral(": ") + why);
     const qint64 length = file.size();
     const QByteArray head = file.read(HeaderSize);
     if (head.size() != HeaderSize)
@@ -244,9 +246,9 @@ bool KAFHandler::CreateFile(const QString &FileName, qint32 NumFINeeded)
     QByteArray contents = tableBytes();
     if (QFileInfo::exists(FileName)) {
         bool ok = false;
-        QFile old(FileName);
+        QFile old;
         QByteArray existing;
-        if (old.open(QIODevice::ReadOnly)) {
+        if (Files::OpenPlain(old, FileName, QIODevice::ReadOnly)) {
             existing = old.readAll();
             ok = old.error() == QFileDevice::NoError;
         }
@@ -281,8 +283,8 @@ bool KAFHandler::AddFile(const QString &FileName)
     if (!IsSafeStoredName(storedName))
         return fail(FileName + QStringLiteral(": not a name that can be stored"));
 
-    QFile source(FileName);
-    if (!source.open(QIODevice::ReadOnly) || source.size() == 0)
+    QFile source;
+    if (!Files::OpenPlain(source, FileName, QIODevice::ReadOnly) || source.size() == 0)
         return false; // a missing or empty source changes nothing
     if (source.size() > std::numeric_limits<qint32>::max())
         return fail(FileName + QStringLiteral(": too large for a pack archive"));
@@ -308,9 +310,9 @@ bool KAFHandler::AddFile(const QString &FileName)
         return fail(CurrentFile + QStringLiteral(": the archive would grow beyond 2 GiB"));
 
     bool ok = false;
-    QFile archive(CurrentFile);
+    QFile archive;
     QByteArray contents;
-    if (archive.open(QIODevice::ReadOnly)) {
+    if (Files::OpenPlain(archive, CurrentFile, QIODevice::ReadOnly)) {
         contents = archive.readAll();
         ok = archive.error() == QFileDevice::NoError;
     }
@@ -356,10 +358,10 @@ bool KAFHandler::DeleteFile(const QByteArray &FileNameInKaf)
         }
     }
     IndexValid = false;
-    QFile archive(CurrentFile);
+    QFile archive;
     QByteArray contents;
     bool ok = false;
-    if (archive.open(QIODevice::ReadOnly)) {
+    if (Files::OpenPlain(archive, CurrentFile, QIODevice::ReadOnly)) {
         contents = archive.readAll();
         ok = archive.error() == QFileDevice::NoError;
     }
@@ -391,9 +393,10 @@ bool KAFHandler::ExtractFile(const QByteArray &FileNameInKaf, const QString &Ext
     const KafFileInfo &r = Records.at(i);
     if (r.Size <= 0)
         return false;
-    QFile archive(CurrentFile);
-    if (!archive.open(QIODevice::ReadOnly))
-        return fail(CurrentFile + QStringLiteral(": ") + archive.errorString());
+    QFile archive;
+    QString why;
+    if (!Files::OpenPlain(archive, CurrentFile, QIODevice::ReadOnly, &why))
+        return fail(CurrentFile + QStringLiteral(": ") + why);
     // The archive may have changed since it was opened: check again.
     if (qint64(r.Offset) - 1 + r.Size > archive.size() || !archive.seek(qint64(r.Offset) - 1))
         return fail(CurrentFile + QStringLiteral(": the data of ") + QString::fromLatin1(TrimFixedString(r.FileName))
@@ -414,9 +417,10 @@ bool KAFHandler::Reorganise()
     if (CurrentFile.isEmpty())
         return fail(QStringLiteral("no archive is open"));
     const QString kept = CurrentFile;
-    QFile archive(kept);
-    if (!archive.open(QIODevice::ReadOnly))
-        return fail(kept + QStringLiteral(": ") + archive.errorString());
+    QFile archive;
+    QString why;
+    if (!Files::OpenPlain(archive, kept, QIODevice::ReadOnly, &why))
+        return fail(kept + QStringLiteral(": ") + why);
 
     // Live records in table order; a name stored twice keeps the first one's
     // data, which is what extracting by that name gives.

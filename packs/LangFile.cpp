@@ -1,6 +1,7 @@
 #include "packs/LangFile.h"
 
 #include "core/util/AtomicFile.h"
+#include "core/util/Files.h"
 #include "core/util/WinPath.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,8 @@ bool clsLangFile::LoadFile(const QString &FileName)
     Lines = {QList<quint16>()};
     Count = 0;
     Path = FileName;
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!Files::OpenPlain(f, FileName, QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)

@@ -1,6 +1,7 @@
 #include "packs/PackFileReader.h"
 
 #include "core/util/CodePage.h"
+#include "core/util/Files.h"
 #include "packs/KAFHandler.h"
 
 #include <QFile>
@@ -19,8 +20,8 @@ bool ReadPackFile(const KAFHandler &kaf, const QByteArray &name, QByteArray *byt
                 *error = CodePage::toUnicode(name) + QStringLiteral(": empty in the pack");
             return false;
         }
-        QFile file(kaf.getCurrentFile());
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset - 1)) {
+        QFile file;
+        if (!Files::OpenPlain(file, kaf.getCurrentFile(), QIODevice::ReadOnly) || !file.seek(offset - 1)) {
             if (error)
                 *error = kaf.getCurrentFile() + QStringLiteral(": ") + file.errorString();
             return false;

@@ -96,7 +96,9 @@ bool UnzipPack(const QString &zip, const QString &folder, Dialogs &dialogs, QStr
     if (failure)
         *failure = text;
     else
-        dialogs.message(text, QString(), Dialogs::Buttons::Ok);
+        // Shown without waiting: this runs where a transfer ends, and the
+        // lobby goes on while the box is on screen.
+        dialogs.open(text, QString(), Dialogs::Buttons::Ok);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "packs/TribePalettes.h"
 
 #include "core/api/ChatOutput.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/CodePage.h"
 #include "core/util/Files.h"
 #include "core/util/WinPath.h"
@@ -77,27 +78,20 @@ QString foreignBackup(const QString &backups)
 }
 
 // A kill between writing a file's new bytes and renaming them into place
-// leaves them beside it under the one temporary name.
-void removeLeftoverTemp(const QString &path, GameFileOperations &ops)
+// leaves them beside it under the marked temporary name.
+void sweepPaletteTemps(const QString &programFolder, const QString &gamePath)
 {
-    const QString temp = GameFileOperations::TempNameFor(path);
-    if (isPlainFile(QFileInfo(temp)))
-        ops.remove(temp, nullptr);
-}
-
-void sweepPaletteTemps(const QString &programFolder, const QString &gamePath, GameFileOperations &ops)
-{
-    removeLeftoverTemp(markerFile(programFolder), ops);
-    QDir backups(backupFolder(programFolder));
-    backups.setFilter(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    backups.setNameFilters({GameFileOperations::TempNameFor(QLatin1String(PaletteNames))});
-    for (const QString &name : backups.entryList())
-        ops.remove(backups.filePath(name), nullptr);
+    GameFileOperations::RemoveLeftoverTemps(markerFile(programFolder));
+    // palbackup holds only the client's copies.
+    AtomicFile::removeLeftovers(backupFolder(programFolder), false,
+                                [](const QString &, const QString &name) {
+                                    return QDir::match(QLatin1String(PaletteNames), name);
+                                });
     if (gamePath.isEmpty() || !Files::DirExists(gamePath))
         return;
     const QString data = dataFolder(gamePath);
     for (const QString &name : PaletteFileNames(gamePath))
-        removeLeftoverTemp(QDir(data).filePath(name), ops);
+        GameFileOperations::RemoveLeftoverTemps(QDir(data).filePath(name));
 }
 
 // The game file replaced by `bytes` with the permissions it has, so that the
@@ -206,7 +200,7 @@ bool RestorePaletteFiles(const QString &programFolder, const QString &gamePath)
 bool RestorePaletteFiles(const QString &programFolder, const QString &gamePath,
                          GameFileOperations &ops, QString *why)
 {
-    sweepPaletteTemps(programFolder, gamePath, ops);
+    sweepPaletteTemps(programFolder, gamePath);
     // Without a game folder there is nowhere to put them; they wait.
     if (gamePath.isEmpty() || !Files::DirExists(gamePath))
         return failWith(why, QStringLiteral("the game folder is not known"));
@@ -224,7 +218,7 @@ bool RestorePaletteFiles(const QString &programFolder, const QString &gamePath,
             // the rest, and nothing is read through it.
             error = backup + QStringLiteral(" is not a plain file");
         } else {
-            removeLeftoverTemp(gameFile, ops);
+            GameFileOperations::RemoveLeftoverTemps(gameFile);
             if (ops.copyOver(backup, gameFile, &error))
                 ops.remove(backup, nullptr);
         }
@@ -251,7 +245,7 @@ bool CheckPaletteRestore(const QString &programFolder, const QString &gamePath,
     if (PaletteMarkerPresent(programFolder))
         return RestorePaletteFiles(programFolder, gamePath, ops, why);
     // A kill while the marker was being written leaves only its new bytes.
-    removeLeftoverTemp(markerFile(programFolder), ops);
+    GameFileOperations::RemoveLeftoverTemps(markerFile(programFolder));
     return true;
 }
 

@@ -9,8 +9,10 @@
 #include <QEventLoop>
 #include <QList>
 #include <QPointer>
-#include <QSaveFile>
+#include <QFile>
 #include <QWindow>
+
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -261,22 +263,26 @@ Result toFile(const QUrl &url, const QString &file, const TransferBounds &bounds
         r.error = why;
         return r;
     }
-    // Written beside the target under another name and renamed when whole;
-    // dropped unrenamed on any failure, so nothing partial is ever left.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        r.error = out.errorString();
+    // Written beside the target under the marked temporary name and renamed
+    // when whole; dropped unrenamed on any failure, so nothing partial is
+    // ever left (and what a kill leaves, the next start sweeps).
+    AtomicFile::Temporary temp(file);
+    QFile out;
+    if (!temp.isOpen() || !out.open(temp.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        r.error = temp.isOpen() ? out.errorString() : temp.errorString();
         return r;
     }
     PageFetch fetch;
     r = wait(fetch, [&] { fetch.startTransfer(url, &out, bounds, maxBytes); }, nullptr);
-    if (!r.ok) {
-        out.cancelWriting();
+    if (!r.ok)
         return r;
-    }
-    if (!out.commit()) {
+    const bool flushed = out.flush();
+    out.close();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!flushed || !temp.commit(0666 & ~mask)) {
         r.ok = false;
-        r.error = out.errorString();
+        r.error = flushed ? temp.errorString() : out.errorString();
     }
     return r;
 }

@@ -78,12 +78,12 @@ bool ReleaseInstall::FileSystem::keepCopy(const QString &from, const QString &to
         return true;
     // A copy beside `to`, renamed when whole: a backup that shows is never torn.
     const QByteArray source = native(from);
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int in = Files::OpenPlainAt(AT_FDCWD, source, O_NOFOLLOW);
     if (in < 0)
         return false;
     struct stat st {};
-    QByteArray temp = native(to) + ".XXXXXX";
-    const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? ::mkostemp(temp.data(), O_CLOEXEC) : -1;
+    AtomicFile::Temporary temp(to);
+    const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? temp.handle() : -1;
     if (out < 0) {
         ::close(in);
         return false;
@@ -109,12 +109,8 @@ bool ReleaseInstall::FileSystem::keepCopy(const QString &from, const QString &to
             break;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
+    ok = ok && ::futimens(out, times) == 0 && temp.commit(st.st_mode & 07777);
     ::close(in);
-    ok = ok && ::rename(temp.constData(), native(to).constData()) == 0;
-    if (!ok)
-        ::unlink(temp.constData());
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/util/AtomicFile.h"
 #include "core/util/CodePage.h"
+#include "core/util/WriteLeftovers.h"
 #include "updater/FolderLock.h"
 #include "updater/ReleaseInstall.h"
 
@@ -161,29 +162,12 @@ Seen see(FolderLock &folder, const QString &programFolder, const UpdateLock &gat
 
 const QStringList &StartRecovery::writtenFiles()
 {
-    static const QStringList names{
-        QLatin1String(ReleaseInstall::JournalName), QStringLiteral("update-failed.txt"),
-        QStringLiteral("updater.cfg"), QStringLiteral("qx.ini"), QStringLiteral("langlist.dat"),
-        QStringLiteral("version.txt"), QStringLiteral("servers.txt"), QStringLiteral("mappacks.txt"),
-        QStringLiteral("modpacks.txt"), QStringLiteral("pal.dat"), QStringLiteral("points.txt"),
-    };
-    return names;
+    return WriteLeftovers::programFolderFiles();
 }
 
 void StartRecovery::removeWriteLeftovers(const QString &programFolder)
 {
-    const QStringList entries = QDir(programFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
-        if (!entry.startsWith(QLatin1Char('.')))
-            continue;
-        const QStringList &names = writtenFiles();
-        if (std::none_of(names.cbegin(), names.cend(),
-                         [&entry](const QString &name) { return AtomicFile::isTemporaryOf(entry, name); }))
-            continue;
-        const QFileInfo info(programFolder + QLatin1Char('/') + entry);
-        if (info.isFile() && !info.isSymLink())
-            QFile::remove(info.filePath());
-    }
+    WriteLeftovers::removeFromProgramFolder(programFolder);
 }
 
 void StartRecovery::tellBusy(int closeAfterMs)

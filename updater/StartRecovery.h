@@ -101,12 +101,16 @@ struct StartRecovery
     // release's files), or an install put a new one there.
     static bool replaced(const Program &running, const QString &path);
 
-    // Removes what a write of the folder's own files (the install's journal,
-    // the failure marker, the hand-over and settings files) left when it was
-    // killed between making its temporary and renaming it into place. Only
-    // while nobody else can be writing them: under the folder's exclusive hold.
+    // Removes what a write of the folder's files (the install's journal, the
+    // failure marker, the hand-over and settings files, the language step's
+    // work files, the packs and their checksum caches, the backups, the
+    // unzip's entries) left when it was killed between making its temporary
+    // and renaming it into place, in the folder and the folders below it.
+    // Only while nobody else can be writing them: under the folder's
+    // exclusive hold (and a temporary that a running write holds is never
+    // taken).
     static void removeWriteLeftovers(const QString &programFolder);
-    // The names of those files.
+    // The names of the files written in the folder itself.
     static const QStringList &writtenFiles();
 
 private:

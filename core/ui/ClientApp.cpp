@@ -32,6 +32,7 @@
 #include "core/GameWatch.h"
 #include "core/PointsLink.h"
 #include "core/util/WinPath.h"
+#include "packs/GameFileOperations.h"
 #include "packs/GameResolution.h"
 #include "packs/TribePalettes.h"
 
@@ -193,6 +194,7 @@ ClientApp::~ClientApp()
     // Nothing is handled on a client being torn down, whatever a capability
     // lets go of as it goes.
     m_dispatcher.shut();
+    Files::SetRefusalReport({});
     m_dialogs->close();
     // Capabilities first: they hold references to the windows and the connection.
     m_caps.reset();
@@ -409,6 +411,8 @@ void ClientApp::createCapabilities()
 
     // --- packs: crc lists, restores, installs
     m_packChat = std::make_unique<ChatOnceShown>(*m_chat, *m_heldStatus, *caps.lobbyForm);
+    // A FIFO, device or socket where a file is expected is refused with a line.
+    Files::SetRefusalReport([this](const QByteArray &line) { m_packChat->AddSystemMessage(line); });
     caps.packInstaller = std::make_unique<PackInstaller>(m_state.Setup, *caps.installedPacks,
                                                          commands, *m_packChat);
     {
@@ -569,7 +573,11 @@ void ClientApp::wireStartup()
 
     // Palettes that a game with custom colours left patched go back before
     // the pack journals are replayed.
-    h.CheckPaletteRestore = [this] { CheckPaletteRestore(m_state.Setup.ProgramFolder, m_state.Setup.GamePath); };
+    h.CheckPaletteRestore = [this] {
+        // What killed writes left in the game folder goes before anything there is put back.
+        GameFileOperations::RemoveGameFolderLeftovers(m_state.Setup.GamePath);
+        CheckPaletteRestore(m_state.Setup.ProgramFolder, m_state.Setup.GamePath);
+    };
 
     m_startup = std::make_unique<StartupSequence>(m_state, *m_platform.registry, *m_platform.sound,
                                                   *m_frmError, std::move(h));

@@ -1,11 +1,15 @@
 #include "core/util/AtomicFile.h"
 
+#include "core/util/Files.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +20,18 @@
 namespace {
 
 constexpr char TemporaryMark[] = ".zorbel-";
+constexpr int MarkTail = 6;
+// Room kept for the mark in a name of at most 255 bytes.
+constexpr qsizetype MaxNameInTemporary = 255 - 1 - 8 - MarkTail;
+constexpr int MaxSweepDepth = 16;
+
+void (*g_stepWatch)() = nullptr;
+
+void stepDone()
+{
+    if (g_stepWatch)
+        g_stepWatch();
+}
 
 bool fail(QString *error, const QString &path, const QString &why)
 {
@@ -68,13 +84,68 @@ bool mayWrite(const QString &target, QString *why)
     return false;
 }
 
-enum class Sync { ToDisk, No };
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
-// A temporary file beside the target; written by `fill`, then synced (unless
+// Removes the temporary at `path` unless a running write holds it. Opened
+// without blocking and without following a link; removed only while this
+// holds its lock and the name still names what was locked.
+bool removeUnheld(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    struct stat named {};
+    bool removed = false;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::lstat(path.constData(), &named) == 0 && sameFile(opened, named))
+        removed = ::unlink(path.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+int sweep(const QString &folder, const QString &relative, bool subfolders, int depth,
+          const AtomicFile::WrittenHere &written, const QString &onlyOf)
+{
+    int removed = 0;
+    QDir dir(folder);
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString name = entry.fileName();
+        if (entry.isDir()) {
+            if (subfolders && depth < MaxSweepDepth)
+                removed += sweep(entry.filePath(), relative.isEmpty() ? name : relative + QLatin1Char('/') + name,
+                                 true, depth + 1, written, onlyOf);
+            continue;
+        }
+        if (!AtomicFile::isTemporary(name))
+            continue;
+        const QString target = name.mid(1, name.size() - 1 - qsizetype(sizeof TemporaryMark - 1) - MarkTail);
+        bool ours;
+        if (!onlyOf.isEmpty()) {
+            ours = target == onlyOf;
+        } else {
+            struct stat st {};
+            ours = (::stat(QFile::encodeName(dir.filePath(target)).constData(), &st) == 0 && S_ISREG(st.st_mode))
+                || (written && written(relative, target));
+        }
+        if (ours && removeUnheld(QFile::encodeName(entry.filePath())))
+            ++removed;
+    }
+    return removed;
+}
+
+// A temporary beside the target; written by `fill`, then synced (unless
 // told not to) and renamed over the target. Any failure removes the
 // temporary file.
 template <typename Fill>
-bool replaceWith(const QString &path, QString *error, Fill fill, Sync sync = Sync::ToDisk)
+bool replaceWith(const QString &path, QString *error, Fill fill, AtomicFile::Sync sync = AtomicFile::Sync::ToDisk)
 {
     if (path.isEmpty())
         return fail(error, path, QStringLiteral("no file name"));
@@ -85,18 +156,13 @@ bool replaceWith(const QString &path, QString *error, Fill fill, Sync sync = Syn
     if (!mayWrite(target, &refused))
         return fail(error, path, refused);
 
-    const QFileInfo targetInfo(target);
-    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
-                                        + targetInfo.fileName() + QLatin1String(TemporaryMark)
-                                        + QStringLiteral("XXXXXX"));
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return fail(error, path, lastError());
+    AtomicFile::Temporary temp(target);
+    if (!temp.isOpen())
+        return fail(error, path, temp.errorString());
 
     struct stat old{};
-    const QByteArray targetName = QFile::encodeName(target);
     mode_t mode;
-    if (::stat(targetName.constData(), &old) == 0) {
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -105,39 +171,14 @@ bool replaceWith(const QString &path, QString *error, Fill fill, Sync sync = Syn
     }
 
     QString why;
-    bool ok = fill(fd, &why);
-    if (ok && ::fchmod(fd, mode) != 0) {
-        why = lastError();
-        ok = false;
-    }
-    if (ok && sync == Sync::ToDisk && ::fsync(fd) != 0) {
-        why = lastError();
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        why = lastError();
-        ok = false;
-    }
-    if (ok && ::rename(temp.constData(), targetName.constData()) != 0) {
-        why = lastError();
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.constData());
+    if (!fill(temp.handle(), &why))
         return fail(error, path, why);
-    }
-    if (sync == Sync::No)
-        return true;
-    // Make the rename itself durable; a failure here changes nothing we could undo.
-    const int dir = ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (!temp.commit(mode, sync))
+        return fail(error, path, temp.errorString());
     return true;
 }
 
-bool replaceWithBytes(const QString &path, const QByteArray &contents, QString *error, Sync sync)
+bool replaceWithBytes(const QString &path, const QByteArray &contents, QString *error, AtomicFile::Sync sync)
 {
     return replaceWith(path, error, [&](int fd, QString *why) {
         if (writeAll(fd, contents.constData(), contents.size()))
@@ -157,6 +198,92 @@ bool mayReplace(const QString &path, QString *error)
     return mayWrite(replacedFile(path), &why) || fail(error, path, why);
 }
 
+Temporary::Temporary(const QString &target)
+{
+    const QFileInfo info(target);
+    m_target = QFile::encodeName(target);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray name = QFile::encodeName(info.fileName()).left(MaxNameInTemporary);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m_name = folder + "/." + name + TemporaryMark + QByteArray(MarkTail, 'X');
+        const int fd = ::mkostemp(m_name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            m_error = lastError();
+            return;
+        }
+        // A sweep may have taken it between its making and this lock, and
+        // then removes it: that one is given up for another name.
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0
+            && ::lstat(m_name.constData(), &named) == 0 && sameFile(opened, named)) {
+            m_fd = fd;
+            stepDone();
+            return;
+        }
+        ::close(fd);
+    }
+    m_error = QStringLiteral("no temporary file could be made");
+}
+
+Temporary::~Temporary()
+{
+    if (m_fd < 0)
+        return;
+    ::unlink(m_name.constData());
+    ::close(m_fd);
+}
+
+QString Temporary::fileName() const
+{
+    return QFile::decodeName(m_name);
+}
+
+bool Temporary::commit(mode_t mode, Sync sync)
+{
+    if (m_fd < 0)
+        return false;
+    stepDone();
+    bool ok = true;
+    if (::fchmod(m_fd, mode) != 0 || (sync == Sync::ToDisk && ::fsync(m_fd) != 0)) {
+        m_error = lastError();
+        ok = false;
+    }
+    // The lock goes with the last descriptor: a copy keeps it over the
+    // rename, while the close still reports a failed write first.
+    const int lock = ok ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (ok && lock < 0) {
+        m_error = lastError();
+        ok = false;
+    }
+    if (::close(m_fd) != 0 && ok) {
+        m_error = lastError();
+        ok = false;
+    }
+    m_fd = -1;
+    if (ok && ::rename(m_name.constData(), m_target.constData()) != 0) {
+        m_error = lastError();
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(m_name.constData());
+    if (lock >= 0)
+        ::close(lock);
+    if (!ok)
+        return false;
+    stepDone();
+    if (sync == Sync::No)
+        return true;
+    // Make the rename itself durable; a failure here changes nothing we could undo.
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(m_target)).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
 bool write(const QString &path, const QByteArray &contents, QString *error)
 {
     return replaceWithBytes(path, contents, error, Sync::ToDisk);
@@ -169,9 +296,10 @@ bool writeUnsynced(const QString &path, const QByteArray &contents, QString *err
 
 bool copy(const QString &from, const QString &to, QString *error)
 {
-    QFile source(from);
-    if (!QFileInfo(from).isFile() || !source.open(QIODevice::ReadOnly))
-        return fail(error, from, source.errorString());
+    QFile source;
+    QString refused;
+    if (!Files::OpenPlain(source, from, QIODevice::ReadOnly, &refused))
+        return fail(error, from, refused);
     return replaceWith(to, error, [&](int fd, QString *why) {
         while (!source.atEnd()) {
             const QByteArray chunk = source.read(1 << 20);
@@ -188,18 +316,47 @@ bool copy(const QString &from, const QString &to, QString *error)
     });
 }
 
-bool isTemporaryOf(const QString &entry, const QString &target)
+bool isTemporary(const QString &entry)
 {
-    const QString head = QLatin1Char('.') + target + QLatin1String(TemporaryMark);
-    if (target.isEmpty() || entry.size() != head.size() + 6 || !entry.startsWith(head))
+    const qsizetype markAt = entry.size() - MarkTail - qsizetype(sizeof TemporaryMark - 1);
+    // A dot, at least one character of the target's name, the mark, the tail.
+    if (markAt < 2 || !entry.startsWith(QLatin1Char('.'))
+        || entry.mid(markAt, qsizetype(sizeof TemporaryMark - 1)) != QLatin1String(TemporaryMark))
         return false;
-    for (qsizetype i = head.size(); i < entry.size(); ++i) {
+    for (qsizetype i = entry.size() - MarkTail; i < entry.size(); ++i) {
         const QChar c = entry.at(i);
         if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             return false;
     }
     return true;
+}
+
+bool isTemporaryOf(const QString &entry, const QString &target)
+{
+    const QString head = QLatin1Char('.') + target + QLatin1String(TemporaryMark);
+    return !target.isEmpty() && entry.size() == head.size() + MarkTail && entry.startsWith(head)
+        && isTemporary(entry);
+}
+
+int removeLeftovers(const QString &folder, bool subfolders, const WrittenHere &written)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return 0;
+    return sweep(folder, QString(), subfolders, 0, written, QString());
+}
+
+int removeLeftoversOf(const QString &target)
+{
+    const QFileInfo info(target);
+    if (info.fileName().isEmpty() || !QFileInfo(info.absolutePath()).isDir())
+        return 0;
+    return sweep(info.absolutePath(), QString(), false, 0, {}, info.fileName());
+}
+
+void setStepWatch(void (*watch)())
+{
+    g_stepWatch = watch;
 }
 
 } // namespace AtomicFile

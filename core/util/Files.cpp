@@ -1,20 +1,184 @@
 #include "core/util/Files.h"
 
+#include "core/util/CodePage.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+QMutex g_refusalMutex;
+Files::RefusalReport g_refusalReport;
+QList<QByteArray> g_heldRefusals;
+QSet<QString> g_refusedPaths; // each is told once a run
+
+bool isSpecial(mode_t mode)
+{
+    return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
+}
+
+void refuse(const QString &path)
+{
+    const QByteArray line = Files::RefusalLine(path);
+    Files::RefusalReport report;
+    {
+        QMutexLocker lock(&g_refusalMutex);
+        if (g_refusedPaths.contains(path))
+            return;
+        g_refusedPaths.insert(path);
+        std::fprintf(stderr, "%s\n", line.constData());
+        if (!g_refusalReport) {
+            g_heldRefusals.append(line);
+            return;
+        }
+        report = g_refusalReport;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, [report, line] { report(line); }, Qt::QueuedConnection);
+    else
+        report(line);
+}
+
+// What an open of `path` that failed with ENXIO met, or what a descriptor
+// that is no plain file is: a refusal is reported for the special kinds.
+void refuseIfSpecial(const QString &path, const struct stat *opened)
+{
+    struct stat st {};
+    if (opened)
+        st = *opened;
+    else if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    if (isSpecial(st.st_mode))
+        refuse(path);
+}
+
+} // namespace
+
 namespace Files {
+
+QByteArray RefusalLine(const QString &path)
+{
+    return CodePage::fromUnicode(QDir::toNativeSeparators(path))
+        + " is not a plain file (a FIFO, device or socket) and was not opened.";
+}
+
+void SetRefusalReport(RefusalReport report)
+{
+    QList<QByteArray> held;
+    {
+        QMutexLocker lock(&g_refusalMutex);
+        g_refusalReport = report;
+        if (report)
+            held = std::exchange(g_heldRefusals, {});
+    }
+    for (const QByteArray &line : held)
+        report(line);
+}
+
+int OpenPlainAt(int dirFd, const QByteArray &name, int extraFlags)
+{
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags);
+    if (fd < 0) {
+        if (errno == ENXIO && dirFd == AT_FDCWD)
+            refuseIfSpecial(QFile::decodeName(name), nullptr);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int saved = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        if (isSpecial(st.st_mode)) {
+            QString where = QFile::decodeName(name);
+            if (dirFd != AT_FDCWD) {
+                // The name is relative to the folder: say which folder.
+                const QString folder = QFile::decodeName(QByteArray("/proc/self/fd/") + QByteArray::number(dirFd));
+                where = QFileInfo(folder).symLinkTarget() + QLatin1Char('/') + where;
+            }
+            refuse(where);
+        }
+        errno = saved;
+        return -1;
+    }
+    // Plain: reads and writes may block as on any file.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool OpenPlain(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *why)
+{
+    auto failed = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (file.isOpen())
+        file.close();
+    file.setFileName(path);
+    if (path.isEmpty())
+        return failed(QStringLiteral("no file name"));
+    const bool writes = mode & (QIODevice::WriteOnly | QIODevice::Append);
+    int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (writes)
+        flags |= ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) | ((mode & QIODevice::ExistingOnly) ? 0 : O_CREAT);
+    else
+        flags |= O_RDONLY;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0) {
+        const int saved = errno;
+        if (saved == ENXIO) {
+            // A FIFO without a reader, or a socket.
+            refuseIfSpecial(path, nullptr);
+            return failed(QStringLiteral("not a plain file"));
+        }
+        return failed(QString::fromLocal8Bit(std::strerror(saved)));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (isSpecial(st.st_mode)) {
+            refuseIfSpecial(path, &st);
+            return failed(QStringLiteral("not a plain file"));
+        }
+        return failed(S_ISDIR(st.st_mode) ? QStringLiteral("is a folder") : QStringLiteral("cannot be read"));
+    }
+    if ((mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return failed(QString::fromLocal8Bit(std::strerror(saved)));
+    }
+    // Opened again by its name, so that the QFile keeps it (a QFile opened
+    // on a descriptor has none), and then only if it is the file looked at.
+    const bool opened = file.open(mode & ~(QIODevice::Truncate | QIODevice::NewOnly | QIODevice::ExistingOnly));
+    struct stat again {};
+    const bool same = opened && ::fstat(file.handle(), &again) == 0 && again.st_dev == st.st_dev
+        && again.st_ino == st.st_ino;
+    ::close(fd);
+    if (!same) {
+        const QString text = opened ? QStringLiteral("changed while it was opened") : file.errorString();
+        file.close();
+        return failed(text);
+    }
+    return true;
+}
 
 bool FileExists(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly);
+    QFile f;
+    return OpenPlain(f, path, QIODevice::ReadOnly);
 }
 
 bool DirExists(const QString &path)
@@ -31,8 +195,8 @@ qint64 FileLength(const QString &path)
 
 QByteArray ReadAll(const QString &path, bool *ok)
 {
-    QFile f(path);
-    const bool opened = !path.isEmpty() && QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly);
+    QFile f;
+    const bool opened = OpenPlain(f, path, QIODevice::ReadOnly);
     QByteArray data;
     bool good = opened;
     if (opened) {

@@ -2,6 +2,7 @@
 
 #include "core/util/AtomicFile.h"
 #include "core/util/CodePage.h"
+#include "core/util/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,8 +68,8 @@ namespace Ini {
 QByteArray ReadIni(const QString &file, const QByteArray &section, const QByteArray &key,
                    const QByteArray &defaultValue)
 {
-    QFile f(file);
-    if (file.isEmpty() || !QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!Files::OpenPlain(f, file, QIODevice::ReadOnly))
         return defaultValue;
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
@@ -100,12 +101,13 @@ bool WriteIni(const QString &file, const QByteArray &section, const QByteArray &
 
     QByteArray data;
     if (QFileInfo::exists(file)) {
-        QFile f(file);
-        // A file that is there but cannot be read must not be replaced by a
-        // file holding this one key.
-        if (!f.open(QIODevice::ReadOnly)) {
+        QFile f;
+        QString why;
+        // A file that is there but cannot be read (or is no plain file) must
+        // not be replaced by a file holding this one key.
+        if (!Files::OpenPlain(f, file, QIODevice::ReadOnly, &why)) {
             if (error)
-                *error = file + QStringLiteral(": ") + f.errorString();
+                *error = file + QStringLiteral(": ") + why;
             return false;
         }
         data = f.readAll();

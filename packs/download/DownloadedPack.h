@@ -23,7 +23,8 @@ struct DownloadedPack
     // and a catalogue run never write the same file.
     QString catalogueZip(bool map) const;
     // True when the zip unpacked cleanly. A zip that cannot be unpacked is
-    // shown in a box, or, when `failure` is given, its reason is put there.
+    // shown in a box that nothing waits for, or, when `failure` is given, its
+    // reason is put there.
     bool install(const QString &zipFile, const QByteArray &url, QString *failure = nullptr) const;
 
     // A download's size in kilobytes for a progress bar's top: never below 1,

@@ -1,5 +1,6 @@
 #include "packs/ui/MapPreview.h"
 
+#include "core/util/Files.h"
 #include "packs/LevelPicture.h"
 
 #include <QFile>
@@ -23,8 +24,8 @@ void MapPreview::ResetPreview()
 void MapPreview::ShowLevel(const QString &levelFile)
 {
     QByteArray data;
-    QFile file(levelFile);
-    if (file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (Files::OpenPlain(file, levelFile, QIODevice::ReadOnly))
         data = file.read(LevelPicture::Bytes); // all that is drawn
     file.close();
     ShowLevelData(data);

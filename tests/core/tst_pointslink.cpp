@@ -1,4 +1,6 @@
 #include "core/PointsLink.h"
+#include "core/util/Files.h"
+#include "tests/fixtures/EndsInChild.h"
 #include <QTcpServer>
 
 #include <QFile>
@@ -6,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +47,7 @@ private Q_SLOTS:
     void secondConnectionIsRefused();
     void logIsCapped();
     void portTakenIsReported();
+    void fifoAtThePointsFileHoldsNothing();
 };
 
 void tst_PointsLink::recordsTheGameTraffic()
@@ -135,6 +140,29 @@ void tst_PointsLink::portTakenIsReported()
     QVERIFY(!link.StartPointsLog(dir.filePath("points.txt"), holder.serverPort()));
     QVERIFY(link.isLogOpen()); // the log still runs
     QVERIFY(!link.isListening());
+}
+
+// A FIFO at points.txt held the launch in open() for good (nobody reads
+// it). Now the log is refused and the game link still listens.
+void tst_PointsLink::fifoAtThePointsFileHoldsNothing()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("points.txt");
+    QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
+    QVERIFY(endsInChild(5000, [&] {
+        PointsLink link;
+        return !link.StartPointsLog(file, 0) && link.isListening() && !link.isLogOpen();
+    }));
+    QList<QByteArray> told;
+    Files::SetRefusalReport([&told](const QByteArray &line) { told.append(line); });
+    PointsLink link;
+    QVERIFY(!link.StartPointsLog(file, 0));
+    Files::SetRefusalReport({});
+    QVERIFY(link.isListening());
+    link.appendLine("nothing is written");
+    QCOMPARE(told, QList<QByteArray>{Files::RefusalLine(file)});
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 QTEST_GUILESS_MAIN(tst_PointsLink)

@@ -166,6 +166,9 @@ private Q_SLOTS:
         QCOMPARE(max, 50);
         QCOMPARE(lastValue, 50);
         QCOMPARE(rig.dialogs.questions.size(), 1);   // not a zip: UnzipPack says so
+        // Shown where the transfer ends: nothing waits for it.
+        QVERIFY(!rig.dialogs.questions.first().waited);
+        QCOMPARE(rig.dialogs.openCount(), 1);
     }
 
     void cancelDuringTheTransfer()
@@ -363,6 +366,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(difference(before, snapshot(rig.files.setup.ProgramFolder)), QString());
         QCOMPARE(rig.dialogs.messages().size(), 1);   // UnzipPack's own report
+        QVERIFY(!rig.dialogs.messages().first().waited);
+        QVERIFY(rig.dialogs.waitedWhileHandling.isEmpty());
     }
 };
 

@@ -7,11 +7,14 @@
 // backup or temporary file behind. One scenario per test program keeps each
 // within its time limit under the sanitizers.
 
+#include "core/util/AtomicFile.h"
+#include "core/util/WriteLeftovers.h"
 #include "packs/GameFileOperations.h"
 #include "packs/PackInstaller.h"
 #include "tests/packs/InstallFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTest>
 
@@ -21,7 +24,9 @@
 
 namespace InstallTest {
 
-// Counts the operations that change the disk and dies right after the n-th.
+// Counts the operations that change the disk and dies right after the n-th:
+// its own primitives, and each step of a write through AtomicFile (the
+// language step's work files, the cache and settings writes).
 class KillingOperations : public GameFileOperations
 {
 public:
@@ -29,6 +34,13 @@ public:
         : GameFileOperations(false)
         , KillAfter(killAfter)
     {
+        current() = this;
+        AtomicFile::setStepWatch([] { current()->counted(true); });
+    }
+    ~KillingOperations() override
+    {
+        AtomicFile::setStepWatch(nullptr);
+        current() = nullptr;
     }
 
     bool writeNew(const QString &path, const QByteArray &bytes,
@@ -52,6 +64,12 @@ public:
     }
 
 private:
+    static KillingOperations *&current()
+    {
+        static KillingOperations *running = nullptr;
+        return running;
+    }
+
     bool counted(bool result)
     {
         if (++Done == KillAfter)
@@ -100,6 +118,10 @@ inline void runGame(Fixture &f, GameFileOperations &ops, const Launch &launch)
 
 inline void startUpRestores(Fixture &f)
 {
+    // As the start does: the program folder's sweep in its recovery, the
+    // game folder's before the restores.
+    WriteLeftovers::removeFromProgramFolder(f.setup.ProgramFolder);
+    WriteLeftovers::removeFromGameFolder(f.setup.GamePath);
     GameFileOperations ops(false);
     PackInstaller installer(f.setup, f.packs, f.commands, f.chat, ops);
     installer.RestoreMapBackup();
@@ -116,6 +138,19 @@ inline QStringList leftInBackupFolders(const Fixture &f)
         const QDir dir(f.client(QString::fromLatin1(folder)));
         for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             out.append(QString::fromLatin1(folder) + QLatin1Char('/') + name);
+    }
+    return out;
+}
+
+// The marked temporaries anywhere under `folder`.
+inline QStringList temporariesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (AtomicFile::isTemporary(it.fileName()))
+            out.append(it.filePath());
     }
     return out;
 }
@@ -166,6 +201,10 @@ inline void sweepKillPoints(Builder build, int minimumOperations)
                  qPrintable(QStringLiteral("kill after operation %1: %2").arg(killAfter).arg(diff)));
         QVERIFY2(!f.chat.hasSystemMessage("ERROR"),
                  qPrintable(QStringLiteral("kill after operation %1").arg(killAfter)));
+        const QStringList temporaries = temporariesUnder(f.setup.ProgramFolder) + temporariesUnder(f.setup.GamePath);
+        QVERIFY2(temporaries.isEmpty(), qPrintable(QStringLiteral("kill after operation %1: %2")
+                                                       .arg(killAfter)
+                                                       .arg(temporaries.join(QLatin1Char(' ')))));
         const QStringList left = leftInBackupFolders(f);
         QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("kill after operation %1: %2")
                                                 .arg(killAfter)

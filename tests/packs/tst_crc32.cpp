@@ -1,4 +1,5 @@
 #include "packs/CRC32.h"
+#include "tests/fixtures/EndsInChild.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -224,6 +227,52 @@ private Q_SLOTS:
         QVERIFY(!crc.Checksum(missing, true, &value));
         QVERIFY(!QFileInfo::exists(clsCRC32::CacheFileName(missing)));
         QCOMPARE(crc.FileSize(dir.path()), qint64(-1)); // a folder is not a file
+    }
+
+    // A FIFO at a pack's cache held the start-up in open() for good; now the
+    // cache is taken as missing: the pack is read and the cache written.
+    // Anything but a plain file as the pack is no pack.
+    void specialFilesAreNeitherPacksNorCaches_data()
+    {
+        QTest::addColumn<bool>("atCache");
+        QTest::addColumn<bool>("inScan");
+        QTest::newRow("FIFO at the cache") << true << false;
+        QTest::newRow("FIFO at the cache, folder scan") << true << true;
+        QTest::newRow("FIFO as the pack") << false << false;
+        QTest::newRow("FIFO as the pack, folder scan") << false << true;
+    }
+
+    void specialFilesAreNeitherPacksNorCaches()
+    {
+        QFETCH(bool, atCache);
+        QFETCH(bool, inScan);
+        QTemporaryDir folder;
+        const QString pack = folder.filePath(QStringLiteral("p1.kaf"));
+        const QByteArray bytes = "pack bytes";
+        if (atCache)
+            writeFile(pack, bytes);
+        const QString fifo = atCache ? clsCRC32::CacheFileName(pack) : pack;
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+        const auto checksum = [&](quint32 *value) {
+            clsCRC32 crc;
+            std::optional<clsCRC32::FolderScan> scan;
+            if (inScan)
+                scan.emplace(crc, folder.path());
+            return crc.Checksum(pack, true, value);
+        };
+        QVERIFY(endsInChild(5000, [&] {
+            quint32 value = 0;
+            return checksum(&value) == atCache && (!atCache || value == zlibCrc(bytes));
+        }));
+        quint32 value = 0;
+        QCOMPARE(checksum(&value), atCache);
+        if (atCache) {
+            QCOMPARE(value, zlibCrc(bytes));
+            // The cache now is one, and believed.
+            QVERIFY(QFileInfo(fifo).isFile());
+            QVERIFY(checksum(&value));
+            QCOMPARE(value, zlibCrc(bytes));
+        }
     }
 };
 

@@ -146,6 +146,7 @@ private Q_SLOTS:
         QVERIFY(!UnzipPack(zip, target.path(), dialogs));
         QCOMPARE(dialogs.messages().size(), 1);
         QVERIFY(!dialogs.messages().first().text.isEmpty());
+        QVERIFY(!dialogs.messages().first().waited);
         QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("pack.zip")});
     }
 };

@@ -7,14 +7,31 @@
 //   step of a small release: the client's program is always there, and the
 //   next start puts one whole release back;
 // - a full disk during the download: the message names the cause, and the
-//   old files are whole.
+//   old files are whole;
+// - killed after each disk step of the resolution patch, the language step
+//   and an unzip (with its checksum cache): the next start leaves no
+//   temporary anywhere under the client's or the game's folder, and every
+//   file as it was or as the step made it, never torn;
+// - a FIFO where the client expects a file (a pack's checksum cache,
+//   points.txt): the start reaches the login window and SIGTERM ends the
+//   client. (A FIFO at qx.ini would leave it without this test's web host.)
+#include "core/util/AtomicFile.h"
 #include "core/util/Ini.h"
+#include "packs/CRC32.h"
+#include "packs/GameFileOperations.h"
+#include "packs/GameResolution.h"
+#include "packs/LangFile.h"
+#include "packs/PackInfo.h"
+#include "tests/fixtures/RecordingChatOutput.h"
+#include "tests/fixtures/ZipBuilder.h"
+#include "updater/StartRecovery.h"
 #include "tests/fixtures/FakeDialogs.h"
 #include "tests/updater/UpdaterTestRig.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/UpdaterRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -26,6 +43,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -66,6 +84,59 @@ bool diesAtRename(Body body)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
 }
 
+// The child below dies right after the n-th disk step of its writes through
+// a temporary (made, filled, renamed).
+int g_killAtStep = 0;
+int g_stepsTaken = 0;
+
+void stepTaken()
+{
+    if (++g_stepsTaken == g_killAtStep)
+        ::raise(SIGKILL);
+}
+
+// Runs `body` in such a child; true when it was killed, false when it got
+// through.
+template<typename Body>
+bool killedAfterStep(int step, Body body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        g_killAtStep = step;
+        AtomicFile::setStepWatch(&stepTaken);
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Every marked temporary under `folder`, its sub-folders included.
+QStringList temporariesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (AtomicFile::isTemporary(it.fileName()))
+            out.append(it.filePath());
+    }
+    return out;
+}
+
+// Names and bytes of every file under `folder`.
+QMap<QString, QByteArray> contentsUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out.insert(QDir(folder).relativeFilePath(it.filePath()), readFile(it.filePath()));
+    }
+    return out;
+}
+
 QStringList temporariesIn(const QString &home)
 {
     return QDir(home).entryList({QStringLiteral(".*.zorbel-??????")}, QDir::Files | QDir::Hidden);
@@ -91,6 +162,32 @@ class TestKilledWrites : public QObject
         Ini::WriteIni(home + QStringLiteral("/qx.ini"), "general", "webhost", m_host.hostAndPort());
         writeFile(home + QStringLiteral("/updater.cfg"), updaterConfigFor(m_archive, home));
         return home;
+    }
+
+    // The real client started on `home` with the game folder of `env`, until
+    // it asks for the server list (its start-up is done and the login
+    // window comes next), then stopped.
+    bool clientReachesLogin(const QProcessEnvironment &env)
+    {
+        const qsizetype asked = m_host.requests.size();
+        const auto listAsked = [&] {
+            for (qsizetype i = asked; i < m_host.requests.size(); ++i) {
+                if (m_host.requests[i].path.endsWith("/list.php"))
+                    return true;
+            }
+            return false;
+        };
+        QProcess client;
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QStringLiteral(ZORBEL_CLIENT_PATH), {});
+        if (!client.waitForStarted(10000))
+            return false;
+        (void)QTest::qWaitFor([&] { return listAsked() || client.state() == QProcess::NotRunning; }, 30000);
+        const bool reached = listAsked();
+        client.kill();
+        client.waitForFinished(10000);
+        return reached;
     }
 
     // The real client started on `home`, until it asks for the version page
@@ -191,6 +288,146 @@ private Q_SLOTS:
             for (const char *leftover : InstallLeftovers)
                 QVERIFY2(!QFileInfo::exists(home + QLatin1Char('/') + QLatin1String(leftover)), leftover);
         }
+    }
+
+    void killedInAWriteThenStarted_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("the resolution patch") << QStringLiteral("resolution");
+        QTest::newRow("the language step") << QStringLiteral("language");
+        QTest::newRow("an unzip and its checksum cache") << QStringLiteral("unzip");
+    }
+
+    void killedInAWriteThenStarted()
+    {
+        QFETCH(QString, step);
+        const QString prefix = m_dir.filePath(QStringLiteral("prefix-") + step);
+        writeGamePrefix(prefix);
+        const QString game = prefix + QStringLiteral("/drive_c/Games/Populous");
+        QByteArray executable(GameResolution::RequiredSize, '\x90');
+        executable.replace(0, 2, "MZ");
+        const QByteArray language = QByteArray("T\0i\0t\0l\0e\0\0\0", 12).repeated(200);
+        const QString zip = m_dir.filePath(QStringLiteral("pack-") + step + QStringLiteral(".zip"));
+        QVERIFY(buildZip(zip, {ZipEntry("mappacks/p1.kaf", QByteArray("KAF pack bytes").repeated(5000))}));
+
+        const auto lay = [&](const QString &home) {
+            QDir(game).removeRecursively();
+            QVERIFY(QDir().mkpath(game + QStringLiteral("/language")));
+            writeFile(game + QStringLiteral("/d3dpoptb.exe"), executable);
+            writeFile(game + QStringLiteral("/language/LANG00.DAT"), language);
+            QVERIFY(QDir().mkpath(home + QStringLiteral("/mappacks")));
+        };
+        const auto run = [&](const QString &home) {
+            RecordingChatOutput chat;
+            if (step == QLatin1String("resolution")) {
+                PatchGameResolution(game + QStringLiteral("/d3dpoptb.exe"), home, chat);
+            } else if (step == QLatin1String("language")) {
+                // As the map install does: a work copy in the client's folder,
+                // patched there and saved through its own work file.
+                const QString work = home + QStringLiteral("/langin.dat");
+                AtomicFile::write(work, readFile(game + QStringLiteral("/language/LANG00.DAT")));
+                clsLangFile lang(home);
+                lang.LoadFile(work);
+                lang.SetLine(0, "A level of the pack");
+                lang.SaveLang();
+            } else {
+                FakeDialogs dialogs;
+                UnzipPack(zip, home, dialogs);
+                clsCRC32 crc;
+                quint32 value = 0;
+                crc.Checksum(home + QStringLiteral("/mappacks/p1.kaf"), true, &value);
+            }
+        };
+
+        const QMap<QString, QByteArray> before = [&] {
+            lay(m_dir.filePath(QStringLiteral("scratch")));
+            return contentsUnder(game);
+        }();
+        QList<QMap<QString, QByteArray>> afterStarts;
+        int kills = 0;
+        for (int n = 1;; ++n) {
+            const QString home = prepare(QStringLiteral("%1-%2").arg(step).arg(n));
+            lay(home);
+            const bool killed = killedAfterStep(n, [&] { run(home); });
+            if (killed)
+                ++kills;
+            if (killed && n == 2) {
+                // The real client's start: its recovery sweeps its folder, its
+                // start-up the game's, before the login.
+                QVERIFY(!(temporariesUnder(home) + temporariesUnder(game)).isEmpty());
+                QVERIFY2(clientReachesLogin(programEnvironment(home, prefix)),
+                         "the client ended before the login window");
+            } else {
+                StartRecovery::run(home, 5000).letGo();
+                GameFileOperations::RemoveGameFolderLeftovers(game);
+            }
+            const QStringList left = temporariesUnder(home) + temporariesUnder(game);
+            QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("killed after step %1: %2").arg(n).arg(left.join(QLatin1Char(' ')))));
+            afterStarts.append(contentsUnder(game));
+            if (!killed)
+                break;
+        }
+        QVERIFY2(kills >= 3, qPrintable(QString::number(kills)));
+        // Each game file as it was, or as the whole step left it.
+        const QMap<QString, QByteArray> done = afterStarts.last();
+        for (qsizetype i = 0; i < afterStarts.size(); ++i) {
+            for (auto it = afterStarts[i].cbegin(); it != afterStarts[i].cend(); ++it)
+                QVERIFY2(it.value() == before.value(it.key()) || it.value() == done.value(it.key()),
+                         qPrintable(QStringLiteral("killed after step %1: %2 torn").arg(i + 1).arg(it.key())));
+            QCOMPARE(afterStarts[i].keys(), before.keys());
+        }
+        if (step != QLatin1String("resolution"))
+            QCOMPARE(done, before); // these steps write the client's folder only
+    }
+
+    // A FIFO where the client expects a plain file held it for good (in
+    // open() or read()); now the start goes on to the login window and an
+    // end signal ends the client.
+    void aFifoWhereAFileIsExpectedHoldsNothing_data()
+    {
+        QTest::addColumn<QString>("fifo");
+        QTest::newRow("a pack's checksum cache") << QStringLiteral("mappacks/p1.kaf.crc");
+        QTest::newRow("points.txt") << QStringLiteral("points.txt");
+    }
+
+    void aFifoWhereAFileIsExpectedHoldsNothing()
+    {
+        QFETCH(QString, fifo);
+        const QString home = prepare(QStringLiteral("fifo-") + QString(fifo).replace(QLatin1Char('/'), QLatin1Char('-')));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/mappacks")));
+        writeFile(home + QStringLiteral("/mappacks/p1.kaf"), "pack bytes");
+        const QString path = home + QLatin1Char('/') + fifo;
+        QFile::remove(path);
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+        QProcess client;
+        client.setProcessEnvironment(programEnvironment(home, m_prefix));
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const qsizetype asked = m_host.requests.size();
+        client.start(QStringLiteral(ZORBEL_CLIENT_PATH), {});
+        QVERIFY(client.waitForStarted(10000));
+        const auto loginReached = [&] {
+            for (qsizetype i = asked; i < m_host.requests.size(); ++i) {
+                if (m_host.requests[i].path.endsWith("/list.php"))
+                    return true;
+            }
+            return false;
+        };
+        const bool reached = QTest::qWaitFor([&] { return loginReached() || client.state() == QProcess::NotRunning; }, 30000);
+        const bool running = client.state() == QProcess::Running;
+        if (running)
+            ::kill(pid_t(client.processId()), SIGTERM);
+        const bool ended = client.waitForFinished(5000);
+        if (!ended) {
+            client.kill();
+            client.waitForFinished(5000);
+        }
+        QVERIFY2(reached && loginReached(), "the start did not reach the login window");
+        QVERIFY2(running && ended, "SIGTERM did not end the client within 5 s");
+        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        if (fifo != QLatin1String("mappacks/p1.kaf.crc"))
+            QVERIFY(S_ISFIFO(st.st_mode)); // left as it was (the cache is rewritten in its place)
     }
 
     // The folder on a file system too small for the release: the download

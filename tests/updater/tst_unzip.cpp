@@ -75,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(s + QStringLiteral("/out/deep/second.txt")), QByteArray("2"));
         // No temporary files are left behind.
         for (const QString &f : fileTree(s))
-            QVERIFY2(!f.contains(QLatin1String(".part")), qPrintable(f));
+            QVERIFY2(!f.contains(QLatin1String(".part")) && !f.contains(QLatin1String(".zorbel-")), qPrintable(f));
     }
 
     void hostileNamesAreRefusedWhole_data()
@@ -362,6 +362,63 @@ private Q_SLOTS:
         QCOMPARE(dialogs.questions.first().icon, Dialogs::Icon::Warning);
         QCOMPARE(readFile(s + QStringLiteral("/out/deep/1.txt")), first);
         QCOMPARE(readFile(s + QStringLiteral("/out/deep/2.txt")), second);
+    }
+
+    // The overwrite question lets events run; a download that ends meanwhile
+    // unpacks another zip right there. The waiting extraction goes on with
+    // its own boxes, stop and messages as if nothing had run.
+    void anExtractionDuringAPromptChangesNothingOfTheWaitingOne()
+    {
+        const QString s = sandbox();
+        const QString out = s + QStringLiteral("/out/deep");
+        QVERIFY(buildZip(s + QStringLiteral("/first.zip"),
+                         {ZipEntry("1.txt", "new1"), ZipEntry("2.txt", "new2"), ZipEntry("3.txt", "new3")}));
+        QVERIFY(buildZip(s + QStringLiteral("/second.zip"), {ZipEntry("other.txt", "other")}));
+        writeFile(out + QStringLiteral("/1.txt"), "old1");
+        writeFile(out + QStringLiteral("/2.txt"), "old2");
+        writeFile(out + QStringLiteral("/3.txt"), "old3");
+
+        FakeDialogs dialogs;
+        dialogs.answers = {Dialogs::Answer::Yes, Dialogs::Answer::No, Dialogs::Answer::Yes};
+        int entriesSeen = 0;
+        bool secondRan = false;
+        qint32 secondResult = -1;
+        QString secondMessage;
+        CGUnzipFiles first(&dialogs);
+        first.setOverWriteFiles(false);
+        first.setPromptOverwrite(true);
+        first.setMessageLevel(0);
+        // Stops the first run at its second written entry: a stop hook it must keep.
+        first.setEntryHook([&entriesSeen] { return ++entriesSeen < 2; });
+        dialogs.onQuestion = [&](const FakeDialogs::Question &) {
+            if (secondRan)
+                return;
+            secondRan = true;
+            CGUnzipFiles second; // no boxes, no stop, other limits
+            second.setMessageLevel(0);
+            secondResult = second.Unzip(s + QStringLiteral("/second.zip"), s + QStringLiteral("/other"));
+            secondMessage = second.GetLastMessage();
+        };
+        const qint32 result = first.Unzip(s + QStringLiteral("/first.zip"), out);
+
+        QVERIFY(secondRan);
+        QCOMPARE(secondResult, 0);
+        QCOMPARE(readFile(s + QStringLiteral("/other/other.txt")), QByteArray("other"));
+        QVERIFY(secondMessage.contains(QLatin1String("second.zip")));
+        QVERIFY(!secondMessage.contains(QLatin1String("first.zip")));
+        // The first asked its own questions (one per entry), took the
+        // answers, and stopped where its hook said (the third said "yes").
+        QCOMPARE(dialogs.questions.size(), 3);
+        QCOMPARE(readFile(out + QStringLiteral("/1.txt")), QByteArray("new1"));
+        QCOMPARE(readFile(out + QStringLiteral("/2.txt")), QByteArray("old2"));
+        QCOMPARE(readFile(out + QStringLiteral("/3.txt")), QByteArray("old3"));
+        QCOMPARE(result, qint32(CodeModule::PK_WARN));
+        // Its messages are its own, whole.
+        const QString message = first.GetLastMessage();
+        QVERIFY2(message.startsWith(QStringLiteral("Archive:  ") + s + QStringLiteral("/first.zip")), qPrintable(message));
+        QVERIFY(message.contains(QLatin1String("1.txt")));
+        QVERIFY(!message.contains(QLatin1String("second.zip")));
+        QVERIFY(!message.contains(QLatin1String("other.txt")));
     }
 
     void newerOptions()

@@ -1,19 +1,25 @@
 #include "core/util/AtomicFile.h"
 #include "core/util/Files.h"
 #include "core/util/WinPath.h"
+#include "core/util/Ini.h"
+#include "core/util/WriteLeftovers.h"
+#include "tests/fixtures/EndsInChild.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/UnprivilegedUser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +44,14 @@ private Q_SLOTS:
     void atomicCopy();
     void atomicWriteRefusesReadOnlyFile_data();
     void atomicWriteRefusesReadOnlyFile();
+    void notAPlainFileIsRefusedWithoutWaiting_data();
+    void notAPlainFileIsRefusedWithoutWaiting();
+    void openPlainOpensPlainFiles();
+    void temporaryNames_data();
+    void temporaryNames();
+    void sweepTakesOnlyLeftTemporaries();
+    void sweepLeavesATemporaryThatIsBeingWritten();
+    void startSweepsWhereTheProgramsWrite();
 };
 
 void TstFiles::fileTests()
@@ -331,6 +345,268 @@ void TstFiles::atomicWriteRefusesReadOnlyFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{QStringLiteral("fresh"), QStringLiteral("game.exe"), QStringLiteral("link"),
                           QStringLiteral("open.ini"), QStringLiteral("source")}));
+}
+
+
+namespace {
+
+// What stands where a file is expected: a FIFO (nobody at its other end), a
+// socket that listens, a device.
+enum class Special { Fifo, Socket, Device };
+
+QString makeSpecial(const QTemporaryDir &dir, Special kind)
+{
+    switch (kind) {
+    case Special::Fifo: {
+        const QString path = dir.filePath(QStringLiteral("fifo"));
+        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0 ? path : QString();
+    }
+    case Special::Socket: {
+        const QString path = dir.filePath(QStringLiteral("socket"));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return QString();
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0)
+            return QString();
+        return path; // listens until the test program ends
+    }
+    case Special::Device:
+        return QStringLiteral("/dev/zero"); // a read of it never ends
+    }
+    return QString();
+}
+
+} // namespace
+
+void TstFiles::notAPlainFileIsRefusedWithoutWaiting_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("use");
+    for (const auto &[kind, name] : {std::pair{Special::Fifo, "FIFO"}, std::pair{Special::Socket, "socket"},
+                                     std::pair{Special::Device, "device"}}) {
+        for (const char *use : {"ReadAll", "FileExists", "read", "write", "truncate", "ReadIni", "WriteIni",
+                                "copy from"})
+            QTest::addRow("%s, %s", name, use) << int(kind) << QString::fromLatin1(use);
+    }
+}
+
+// Each of these, on the old code, waits in open() (a FIFO without a writer)
+// or in read() (a device that never ends) for good.
+void TstFiles::notAPlainFileIsRefusedWithoutWaiting()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, use);
+    QTemporaryDir dir;
+    const QString path = makeSpecial(dir, Special(kind));
+    if (path.isEmpty())
+        QSKIP("cannot make that kind of file here");
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    QList<QByteArray> told;
+    Files::SetRefusalReport([&told](const QByteArray &line) { told.append(line); });
+    const bool refused = endsInChild(5000, [&] {
+        if (use == QLatin1String("ReadAll")) {
+            bool ok = true;
+            return Files::ReadAll(path, &ok).isEmpty() && !ok;
+        }
+        if (use == QLatin1String("FileExists"))
+            return !Files::FileExists(path) && Files::FileLength(path) == 0;
+        if (use == QLatin1String("ReadIni"))
+            return Ini::ReadIni(path, "general", "webhost", "fallback") == "fallback";
+        if (use == QLatin1String("WriteIni"))
+            return !Ini::WriteIni(path, "general", "webhost", "here");
+        if (use == QLatin1String("copy from"))
+            return !AtomicFile::copy(path, copy) && !QFileInfo::exists(copy);
+        QFile file;
+        const QIODevice::OpenMode mode = use == QLatin1String("read") ? QIODevice::ReadOnly
+            : use == QLatin1String("write")                            ? QIODevice::WriteOnly
+                                                                      : QIODevice::WriteOnly | QIODevice::Truncate;
+        QString why;
+        return !Files::OpenPlain(file, path, mode, &why) && !why.isEmpty() && !file.isOpen();
+    });
+    Files::SetRefusalReport({});
+    QVERIFY(refused);
+    // Still what it was.
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QVERIFY(!S_ISREG(st.st_mode));
+
+    // The status line, as the child told it: one for the path.
+    QVERIFY(told.isEmpty()); // the child's report went with the child
+    Files::SetRefusalReport([&told](const QByteArray &line) { told.append(line); });
+    if (Special(kind) != Special::Device) {
+        QVERIFY(!Files::FileExists(path));
+        QVERIFY(!Files::FileExists(path)); // told once a run
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first(), Files::RefusalLine(path));
+        QVERIFY(told.first().endsWith("is not a plain file (a FIFO, device or socket) and was not opened."));
+    }
+    Files::SetRefusalReport({});
+}
+
+void TstFiles::openPlainOpensPlainFiles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.txt"));
+    writeFile(path, "old contents");
+    QFile file;
+    QVERIFY(Files::OpenPlain(file, path, QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old contents"));
+    file.close();
+    QVERIFY(Files::OpenPlain(file, path, QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write("new"), qint64(3));
+    file.close();
+    QCOMPARE(readFile(path), QByteArray("new"));
+    // A missing file is made for writing, never for reading.
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    QString why;
+    QVERIFY(!Files::OpenPlain(file, fresh, QIODevice::ReadOnly, &why));
+    QVERIFY(!why.isEmpty());
+    QVERIFY(!QFileInfo::exists(fresh));
+    QVERIFY(Files::OpenPlain(file, fresh, QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QFileInfo(fresh).isFile());
+    // Reads block as on any file again (a plain file never waits long anyway).
+    const int fd = Files::OpenPlainAt(AT_FDCWD, QFile::encodeName(path));
+    QVERIFY(fd >= 0);
+    QCOMPARE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
+    QVERIFY(!Files::OpenPlain(file, dir.path(), QIODevice::ReadOnly, &why));
+    QCOMPARE(why, QStringLiteral("is a folder"));
+}
+
+void TstFiles::temporaryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("temporary");
+    for (const char *ours : {".qx.ini.zorbel-AbC123", ".d3dpoptb.exe.zorbel-000000", ".p1.kaf.crc.zorbel-zzzzzz",
+                             ".x.zorbel-a1B2c3"})
+        QTest::newRow(ours) << QString::fromLatin1(ours) << true;
+    for (const char *other : {".qx.ini.backup", "qx.ini.zorbel-AbC123", ".qx.ini.zorbel-AbC12", ".qx.ini.zorbel-AbC1234",
+                              ".qx.ini.zorbel-AB_123", ".zorbel-AbC123", "..zorbel-AbC123", ".qx.ini.ZORBEL-AbC123",
+                              ".unzip-12-1.part", ".qx.ini.zorbel-new"})
+        QTest::newRow(other) << QString::fromLatin1(other) << false;
+}
+
+void TstFiles::temporaryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, temporary);
+    QCOMPARE(AtomicFile::isTemporary(name), temporary);
+}
+
+// A kill leaves the temporaries of the files below; the sweep takes those
+// and leaves everything else, a look-alike of the player's included.
+void TstFiles::sweepTakesOnlyLeftTemporaries()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/language")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/deep/er/still")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/elsewhere")));
+    writeFile(root + QStringLiteral("/d3dpoptb.exe"), "game");
+    writeFile(root + QStringLiteral("/language/LANG00.DAT"), "texts");
+    writeFile(root + QStringLiteral("/deep/er/still/level.dat"), "level");
+    const QStringList left{QStringLiteral("/.d3dpoptb.exe.zorbel-Ab12Cd"), QStringLiteral("/language/.LANG00.DAT.zorbel-zz99ZZ"),
+                           QStringLiteral("/deep/er/still/.level.dat.zorbel-000000"), QStringLiteral("/.named.txt.zorbel-abcdef")};
+    const QStringList kept{QStringLiteral("/.mine.txt.zorbel-AbC123"), QStringLiteral("/.d3dpoptb.exe.backup"),
+                           QStringLiteral("/language/.LANG00.DAT.zorbel-toolong1"), QStringLiteral("/d3dpoptb.exe.zorbel-Ab12Cd"),
+                           QStringLiteral("/elsewhere/.d3dpoptb.exe.zorbel-Ab12Cd")};
+    for (const QString &name : left + kept)
+        writeFile(root + name, "bytes");
+    // A link is never followed, nor removed.
+    QVERIFY(QFile::link(root + QStringLiteral("/language"), root + QStringLiteral("/linked")));
+    QVERIFY(QFile::link(root + QStringLiteral("/d3dpoptb.exe"), root + QStringLiteral("/.d3dpoptb.exe.zorbel-L1nk00")));
+
+    const int removed = AtomicFile::removeLeftovers(root, true, [](const QString &folder, const QString &name) {
+        return folder.isEmpty() && name == QLatin1String("named.txt");
+    });
+    QCOMPARE(removed, left.size());
+    for (const QString &name : left)
+        QVERIFY2(!QFileInfo::exists(root + name), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(root + name), qPrintable(name));
+    QVERIFY(QFileInfo(root + QStringLiteral("/.d3dpoptb.exe.zorbel-L1nk00")).isSymLink());
+    QCOMPARE(readFile(root + QStringLiteral("/d3dpoptb.exe")), QByteArray("game"));
+
+    // Without subfolders only the folder itself.
+    writeFile(root + QStringLiteral("/language/.LANG00.DAT.zorbel-zz99ZZ"), "bytes");
+    QCOMPARE(AtomicFile::removeLeftovers(root, false), 0);
+    QCOMPARE(AtomicFile::removeLeftoversOf(root + QStringLiteral("/language/LANG00.DAT")), 1);
+}
+
+// A write that runs now in another process (here: another open of the file,
+// which flock tells apart the same way) keeps its temporary.
+void TstFiles::sweepLeavesATemporaryThatIsBeingWritten()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("qx.ini"));
+    writeFile(target, "old");
+    {
+        AtomicFile::Temporary running(target);
+        QVERIFY(running.isOpen());
+        QVERIFY(AtomicFile::isTemporaryOf(QFileInfo(running.fileName()).fileName(), QStringLiteral("qx.ini")));
+        QCOMPARE(::write(running.handle(), "new", 3), ssize_t(3));
+        QCOMPARE(AtomicFile::removeLeftovers(dir.path(), true), 0);
+        QVERIFY(QFileInfo::exists(running.fileName()));
+        QVERIFY(running.commit(0644));
+    }
+    QCOMPARE(readFile(target), QByteArray("new"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("qx.ini")});
+
+    // Not committed: gone with its writer.
+    {
+        AtomicFile::Temporary dropped(target);
+        QVERIFY(dropped.isOpen());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("qx.ini")});
+}
+
+// The start's sweep: in the program folder the temporaries of its own
+// files, in the client's own sub-folders any, elsewhere those of files that
+// are there; in the game folder only after the program folder's sweep (which
+// runs when the start has the folder alone).
+void TstFiles::startSweepsWhereTheProgramsWrite()
+{
+    QTemporaryDir program;
+    QTemporaryDir game;
+    const QString p = program.path();
+    const QString g = game.path();
+    for (const char *folder : {"/mappacks", "/modpacks", "/backup", "/palbackup", "/skins/mine"})
+        QVERIFY(QDir().mkpath(p + QLatin1String(folder)));
+    QVERIFY(QDir().mkpath(g + QStringLiteral("/language")));
+    writeFile(p + QStringLiteral("/skins/mine/skin.ini"), "skin");
+    writeFile(g + QStringLiteral("/d3dpoptb.exe"), "game");
+    writeFile(g + QStringLiteral("/language/LANG00.DAT"), "texts");
+    const QStringList swept{QStringLiteral("/.langout.dat.zorbel-Ab12Cd"), QStringLiteral("/.langin.dat.zorbel-Ab12Cd"),
+                            QStringLiteral("/mappacks/.p1.kaf.crc.zorbel-Ab12Cd"), QStringLiteral("/modpacks/.m.kaf.zorbel-0a0a0a"),
+                            QStringLiteral("/backup/.d3dpoptb.exe.zorbel-zzzzzz"), QStringLiteral("/palbackup/.pal0-0.dat.zorbel-AAAAAA"),
+                            QStringLiteral("/skins/mine/.skin.ini.zorbel-Ab12Cd"), QStringLiteral("/.install.zip.zorbel-Ab12Cd")};
+    const QStringList kept{QStringLiteral("/.mine.txt.zorbel-AbC123"), QStringLiteral("/skins/mine/.new.ini.zorbel-Ab12Cd"),
+                           QStringLiteral("/.qx.ini.backup")};
+    for (const QString &name : swept + kept)
+        writeFile(p + name, "left");
+    const QStringList gameLeft{QStringLiteral("/.d3dpoptb.exe.zorbel-Ab12Cd"), QStringLiteral("/language/.LANG00.DAT.zorbel-Ab12Cd")};
+    for (const QString &name : gameLeft)
+        writeFile(g + name, "left");
+
+    // No sweep of the program folder yet in this process: the game folder stays.
+    WriteLeftovers::removeFromGameFolder(g);
+    for (const QString &name : gameLeft)
+        QVERIFY2(QFileInfo::exists(g + name), qPrintable(name));
+
+    WriteLeftovers::removeFromProgramFolder(p);
+    for (const QString &name : swept)
+        QVERIFY2(!QFileInfo::exists(p + name), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(p + name), qPrintable(name));
+    WriteLeftovers::removeFromGameFolder(g);
+    for (const QString &name : gameLeft)
+        QVERIFY2(!QFileInfo::exists(g + name), qPrintable(name));
+    QCOMPARE(readFile(g + QStringLiteral("/d3dpoptb.exe")), QByteArray("game"));
 }
 
 QTEST_GUILESS_MAIN(TstFiles)

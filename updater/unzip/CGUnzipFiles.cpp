@@ -35,7 +35,9 @@ qint32 CGUnzipFiles::Unzip(const QString &sZipFileName, const QString &sExtractD
         qint16(m_MessageLevel), m_WriteToStdOut, m_TestZip, qint16(m_ExtractList), m_ExtractOnlyNewer,
         m_DisplayComment, m_HonorDirectories, m_OverWriteFiles, m_ConvertCRtoCRLF, m_Verbose,
         m_CaseSensitive, qint16(m_Privilege));
-    // The module state is process-wide: leave nothing of this object behind.
+    // Each run took its own copy of these; the next one must not find this
+    // object's (an extraction started from inside a prompt of this one
+    // included: it runs on a state of its own).
     CodeModule::SetDialogs(nullptr);
     CodeModule::SetLimits(CodeModule::UnzipLimits());
     CodeModule::SetEntryPolicy(nullptr);

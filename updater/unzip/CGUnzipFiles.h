@@ -72,7 +72,9 @@ public:
     // calls. 0 is success; other values are the engine's result codes;
     // RaisedFailure when the call itself failed (LastFailure tells why).
     qint32 Unzip(const QString &sZipFileName = QString(), const QString &sExtractDir = QString());
-    // Everything printed by the most recent extraction of any object.
+    // Everything printed by the extraction of any object that ended last
+    // (after this object's own Unzip, its own text, even when another
+    // extraction ran inside one of its prompts).
     QString GetLastMessage() const;
     Failure LastFailure() const { return m_Failure; }
 

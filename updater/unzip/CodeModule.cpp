@@ -1,6 +1,8 @@
 #include "updater/unzip/CodeModule.h"
 
+#include "core/util/AtomicFile.h"
 #include "core/util/CodePage.h"
+#include "core/util/Files.h"
 #include "platform/Dialogs.h"
 #include "updater/unzip/ConfinedName.h"
 
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -26,12 +29,40 @@ bool PasswordRefused = false;
 
 namespace {
 
-QByteArray Accumulated; // the print callback's running text
-Dialogs *g_dialogs = nullptr;
-UnzipLimits g_limits;
-EntryPolicy g_policy;
-ServiceHook g_service;
-bool g_serviceStopped = false;
+// What an extraction is given: the Set* calls fill the one for the next run,
+// and each run takes its own copy.
+struct Settings
+{
+    Dialogs *dialogs = nullptr;
+    UnzipLimits limits;
+    EntryPolicy policy;
+    ServiceHook service;
+};
+
+// What one run builds up. A run owns its state: a prompt of one run lets
+// events run, and an extraction started meanwhile (a download that ends)
+// runs with a state of its own and leaves the first one's as it was.
+struct RunState
+{
+    Settings settings;
+    QByteArray accumulated; // the print callback's running text
+    bool passwordRefused = false;
+    bool serviceStopped = false;
+};
+
+Settings g_next;
+RunState *g_run = nullptr; // the innermost extraction that runs now
+RunState g_idle;           // the callbacks called outside any run (the last run's text)
+
+RunState &state()
+{
+    return g_run ? *g_run : g_idle;
+}
+
+const Settings &settings()
+{
+    return g_run ? g_run->settings : g_next;
+}
 
 constexpr qint64 ReadChunk = qint64(256) << 10;
 
@@ -39,23 +70,22 @@ constexpr qint64 ReadChunk = qint64(256) << 10;
 
 void SetDialogs(Dialogs *dialogs)
 {
-    g_dialogs = dialogs;
+    g_next.dialogs = dialogs;
 }
 
 void SetLimits(const UnzipLimits &limits)
 {
-    g_limits = limits;
+    g_next.limits = limits;
 }
 
 void SetEntryPolicy(EntryPolicy policy)
 {
-    g_policy = std::move(policy);
+    g_next.policy = std::move(policy);
 }
 
 void SetServiceHook(ServiceHook hook)
 {
-    g_service = std::move(hook);
-    g_serviceStopped = false;
+    g_next.service = std::move(hook);
 }
 
 qint32 UnzipPrintCallback(const char *buffer, quint32 length)
@@ -69,8 +99,9 @@ qint32 UnzipPrintCallback(const char *buffer, quint32 length)
     // The library ends lines with a bare LF piece; it becomes one CR LF.
     if (piece.startsWith('\n'))
         piece = QByteArrayLiteral("\r\n");
-    Accumulated += piece;
-    UnzipMessages = Accumulated;
+    RunState &run = state();
+    run.accumulated += piece;
+    UnzipMessages = run.accumulated;
     return 0;
 }
 
@@ -78,25 +109,31 @@ qint32 UnzipServiceCallback(const char *name, quint32 size)
 {
     Q_UNUSED(name);
     Q_UNUSED(size);
-    if (!g_serviceStopped && g_service && !g_service())
-        g_serviceStopped = true;
-    return g_serviceStopped ? 1 : 0;
+    RunState &run = state();
+    const ServiceHook &service = settings().service;
+    if (!run.serviceStopped && service && !service())
+        run.serviceStopped = true;
+    return run.serviceStopped ? 1 : 0;
 }
 
 qint32 UnzipPasswordCallback(char *buffer, qint32 size, const char *prompt, const char *name)
 {
     Q_UNUSED(prompt);
     Q_UNUSED(name);
-    if (PasswordRefused)
+    if (state().passwordRefused)
         return 1;
     QByteArray answer;
-    if (g_dialogs) {
-        const std::optional<QString> typed = g_dialogs->input(QStringLiteral("Please Enter The Password!"));
+    if (Dialogs *dialogs = settings().dialogs) {
+        const std::optional<QString> typed = dialogs->input(QStringLiteral("Please Enter The Password!"));
         if (typed)
             answer = CodePage::fromUnicode(*typed);
     }
+    // Looked up again: the box let events run.
+    RunState &run = state();
     if (answer.isEmpty()) {
-        PasswordRefused = true;
+        run.passwordRefused = true;
+        if (!g_run)
+            PasswordRefused = true;
         return 1;
     }
     if (!buffer || size <= 0)
@@ -117,12 +154,13 @@ qint32 UnzipReplaceCallback(char *fileName)
             ++n;
         name = QByteArray(fileName, n);
     }
-    if (!g_dialogs)
+    Dialogs *dialogs = settings().dialogs;
+    if (!dialogs)
         return IDM_REPLACE_YES;
     const Dialogs::Answer a =
-        g_dialogs->message(QStringLiteral("Overwrite ") + QFile::decodeName(name) + QLatin1Char('?'),
-                           QStringLiteral("VBUnZip32 - File Already Exists!"),
-                           Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Warning);
+        dialogs->message(QStringLiteral("Overwrite ") + QFile::decodeName(name) + QLatin1Char('?'),
+                         QStringLiteral("VBUnZip32 - File Already Exists!"),
+                         Dialogs::Buttons::YesNoCancel, Dialogs::Icon::Warning);
     if (a == Dialogs::Answer::No)
         return IDM_REPLACE_NO;
     if (a == Dialogs::Answer::Cancel)
@@ -204,6 +242,9 @@ private:
 
     const UnzipOptionRecord &opt;
     UnzipCallbackRecord &callbacks;
+    // This run's own, fixed for its whole length.
+    const UnzipLimits limits = settings().limits;
+    const EntryPolicy policy = settings().policy;
     QList<QByteArray> includes;
     QList<QByteArray> excludes;
     QString root;
@@ -211,7 +252,6 @@ private:
     QByteArray password;
     bool replaceNone = false;
     qint32 result = PK_OK;
-    unsigned serial = 0;
 };
 
 bool Extraction::selected(const QByteArray &name) const
@@ -237,9 +277,9 @@ bool Extraction::selected(const QByteArray &name) const
 // leaves the folder exactly as it was.
 bool Extraction::check(zip_t *za, zip_int64_t count, std::vector<Entry> &entries)
 {
-    if (count > g_limits.MaxEntries) {
+    if (count > limits.MaxEntries) {
         error("error: the archive has " + QByteArray::number(count) + " entries, more than "
-              + QByteArray::number(g_limits.MaxEntries) + " are refused");
+              + QByteArray::number(limits.MaxEntries) + " are refused");
         return false;
     }
     qint64 total = 0;
@@ -296,7 +336,7 @@ bool Extraction::check(zip_t *za, zip_int64_t count, std::vector<Entry> &entries
             for (QString &p : e.parts)
                 p.replace(QLatin1Char(' '), QLatin1Char('_'));
         }
-        if (g_policy && !g_policy(e.parts, e.directory)) {
+        if (policy && !policy(e.parts, e.directory)) {
             error("error: refused entry " + e.name + " (not allowed in this archive)");
             return false;
         }
@@ -310,16 +350,16 @@ bool Extraction::check(zip_t *za, zip_int64_t count, std::vector<Entry> &entries
                 error("error: refused entry " + e.name + " (sizes do not agree)");
                 return false;
             }
-            if (qint64(e.size) > g_limits.RatioFreeSize && e.compSize > 0
-                && qint64(e.size / e.compSize) > g_limits.MaxRatio) {
+            if (qint64(e.size) > limits.RatioFreeSize && e.compSize > 0
+                && qint64(e.size / e.compSize) > limits.MaxRatio) {
                 error("error: refused entry " + e.name + " (compressed more than "
-                      + QByteArray::number(g_limits.MaxRatio) + " to 1)");
+                      + QByteArray::number(limits.MaxRatio) + " to 1)");
                 return false;
             }
-            if (e.size > zip_uint64_t(g_limits.MaxTotalSize)
-                || total > g_limits.MaxTotalSize - qint64(e.size)) {
+            if (e.size > zip_uint64_t(limits.MaxTotalSize)
+                || total > limits.MaxTotalSize - qint64(e.size)) {
                 error("error: the archive unpacks to more than "
-                      + QByteArray::number(g_limits.MaxTotalSize) + " bytes; refused");
+                      + QByteArray::number(limits.MaxTotalSize) + " bytes; refused");
                 return false;
             }
             total += qint64(e.size);
@@ -484,15 +524,11 @@ void Extraction::extract(zip_t *za, const Entry &e)
         return;
     // The entry is written beside its target and renamed only after a clean
     // read, so a damaged entry never replaces a good file.
-    const QString folder = QFileInfo(*target).absolutePath();
-    const QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.unzip-")
-                                              + QString::number(::getpid()) + QLatin1Char('-')
-                                              + QString::number(++serial) + QStringLiteral(".part"));
-    const mode_t mode = e.executable ? 0755 : 0644;
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    AtomicFile::Temporary temp(*target);
+    const int fd = temp.handle();
     if (fd < 0) {
         zip_fclose(zf);
-        error("error: cannot create " + QFile::encodeName(*target) + ": " + std::strerror(errno));
+        error("error: cannot create " + QFile::encodeName(*target) + ": " + CodePage::fromUnicode(temp.errorString()));
         note(PK_DISK);
         return;
     }
@@ -526,22 +562,19 @@ void Extraction::extract(zip_t *za, const Entry &e)
     QByteArray why;
     bool ok = readEntry(zf, e.size, sink, &why);
     zip_fclose(zf);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
     if (ok && e.mtime > 0) {
         struct timespec times[2];
         times[0].tv_sec = times[1].tv_sec = e.mtime;
         times[0].tv_nsec = times[1].tv_nsec = 0;
-        ::utimensat(AT_FDCWD, temp.constData(), times, 0);
+        ::futimens(fd, times);
     }
-    if (ok && ::rename(temp.constData(), QFile::encodeName(*target).constData()) != 0) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (ok && !temp.commit((e.executable ? 0755 : 0644) & ~mask, AtomicFile::Sync::No)) {
         ok = false;
-        why = std::strerror(errno);
+        why = CodePage::fromUnicode(temp.errorString());
     }
     if (!ok) {
-        ::unlink(temp.constData());
         error("error: " + e.name + ": " + why);
         note(why == "write failed" ? PK_DISK : PK_ERR);
         return;
@@ -612,7 +645,13 @@ qint32 Extraction::run()
         return PK_PARAM;
     }
     int code = 0;
-    zip_t *za = zip_open(QFile::encodeName(zipName).constData(), ZIP_RDONLY, &code);
+    // Opened here, so that no FIFO or device is ever waited on as an archive.
+    const int zipFd = Files::OpenPlainAt(AT_FDCWD, QFile::encodeName(zipName));
+    zip_t *za = zipFd >= 0 ? zip_fdopen(zipFd, 0, &code) : nullptr;
+    if (zipFd < 0)
+        code = errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN;
+    else if (!za)
+        ::close(zipFd);
     if (!za) {
         zip_error_t err;
         zip_error_init_with_code(&err, code);
@@ -697,9 +736,26 @@ qint32 VBUnzip(const QString &sZipFileName, const QString &sUnzipDirectory, qint
                qint16 iDisplayComment, qint16 iHonorDirectories, qint16 iOverwriteFiles,
                qint16 iConvertCR_CRLF, qint16 iVerbose, qint16 iCaseSensitivity, qint16 iPrivilege)
 {
+    RunState run;
+    run.settings = g_next;
+    RunState *const outer = std::exchange(g_run, &run);
     UnzipMessages.clear();
-    Accumulated.clear();
     PasswordRefused = false;
+    struct Restore
+    {
+        RunState &run;
+        RunState *outer;
+        ~Restore()
+        {
+            g_run = outer;
+            UnzipMessages = run.accumulated;
+            PasswordRefused = run.passwordRefused;
+            if (!outer) {
+                g_idle.accumulated = run.accumulated;
+                g_idle.passwordRefused = run.passwordRefused;
+            }
+        }
+    } restore{run, outer};
     // Two empty name lists of 100 slots: every member is processed.
     std::vector<char *> include(100, nullptr), exclude(100, nullptr);
 

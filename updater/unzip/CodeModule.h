@@ -99,13 +99,19 @@ struct UnzipLimits
     qint64 RatioFreeSize = qint64(1) << 20;    // entries below 1 MiB are not ratio-checked
 };
 
-// What the last extraction printed; what GetLastMessage returns.
+// What the last extraction to end printed; what GetLastMessage returns.
 extern QByteArray UnzipMessages;
-// Set once the password prompt was answered with nothing, until the next run.
+// Whether the last extraction to end had its password prompt answered with
+// nothing (it then asked no more).
 extern bool PasswordRefused;
 
+// Each extraction has a state of its own (its printed text, its refused
+// password, its stop), taken from these calls as it starts: a prompt lets
+// events run, and an extraction started meanwhile changes nothing of the
+// waiting one.
+
 // The boxes the password and replace callbacks show (nullptr: no password,
-// and "Yes" to every replace question).
+// and "Yes" to every replace question), for the next extractions.
 void SetDialogs(Dialogs *dialogs);
 // Limits and an entry policy (checked against each entry's confined parts;
 // false refuses the whole archive; it may also respell the parts, which stay
