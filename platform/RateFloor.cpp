@@ -4,7 +4,7 @@ RateFloor::RateFloor(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &RateFloor::rearm);
+    connect(&m_timer, &QTimer::timeout, this, [this] { rearm(true); });
 }
 
 void RateFloor::start(qint64 floorBytes, int windowMs)
@@ -15,7 +15,7 @@ void RateFloor::start(qint64 floorBytes, int windowMs)
     m_running = floorBytes > 0 && windowMs > 0;
     m_clock.start();
     if (m_running)
-        rearm();
+        rearm(false);
     else
         m_timer.stop();
 }
@@ -32,10 +32,10 @@ void RateFloor::arrived(qint64 bytes)
     if (!m_running || bytes <= 0)
         return;
     m_arrivals.append({m_clock.elapsed(), bytes});
-    rearm();
+    rearm(false);
 }
 
-void RateFloor::rearm()
+void RateFloor::rearm(bool fromTimer)
 {
     if (!m_running)
         return;
@@ -57,6 +57,12 @@ void RateFloor::rearm()
     }
     const qint64 now = m_clock.elapsed();
     if (now >= due) {
+        // Reported from the event loop only: an arrival is counted inside the
+        // reader's own read, which must not end the transfer under its feet.
+        if (!fromTimer) {
+            m_timer.start(0);
+            return;
+        }
         stop();
         Q_EMIT tooSlow();
         return;

@@ -9,7 +9,8 @@
 // `windowMs`, counted from start(). A sender that keeps a connection alive
 // with a byte now and then is no better than one that sends nothing, so this
 // is a floor on the amount, not a bound on the silence. tooSlow() comes once,
-// when the bytes of the last window fall below the floor.
+// when the bytes of the last window fall below the floor, always from the
+// event loop, never from inside start() or arrived().
 class RateFloor : public QObject
 {
     Q_OBJECT
@@ -29,7 +30,7 @@ Q_SIGNALS:
     void tooSlow();
 
 private:
-    void rearm();
+    void rearm(bool fromTimer);
 
     QElapsedTimer m_clock;
     QTimer m_timer;

@@ -58,6 +58,24 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 490);
     }
 
+    void lateArrivalReportsFromTheEventLoop()
+    {
+        // A busy window thread sees its timer late: the arrival counted then
+        // (inside a reader's read) must not report under the reader's feet.
+        RateFloor watch;
+        QSignalSpy slow(&watch, &RateFloor::tooSlow);
+        watch.start(100, 50);
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 120) {
+        }
+        watch.arrived(1);
+        QVERIFY(slow.isEmpty());
+        QVERIFY(slow.wait(2000));
+        QCOMPARE(slow.size(), 1);
+        QVERIFY(!watch.running());
+    }
+
     void stopAndNoFloorWatchNothing()
     {
         RateFloor watch;
