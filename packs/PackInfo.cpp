@@ -74,7 +74,10 @@ QByteArray FetchModpackInfo(const GameSetup &setup, const QByteArray &crc, int t
 
 bool UnzipPack(const QString &zip, const QString &folder, Dialogs &dialogs, QString *failure)
 {
-    CGUnzipFiles unzip(&dialogs);
+    // No questions: this runs where a transfer ends, and nothing may wait
+    // on a box there. A pack zip locked with a password fails like any
+    // other broken pack.
+    CGUnzipFiles unzip(nullptr);
     unzip.setZipFileName(zip);
     unzip.setExtractDir(folder);
     unzip.setHonorDirectories(true);

@@ -123,6 +123,24 @@ private Q_SLOTS:
         QVERIFY(dialogs.questions.isEmpty());
     }
 
+    void lockedPackAsksNothing()
+    {
+        QTemporaryDir target;
+        const QString zip = target.filePath(QStringLiteral("pack.zip"));
+        QString error;
+        if (!buildZip(zip, {ZipEntry("mappacks/").dir(), ZipEntry("mappacks/x.kaf", "KAF").withPassword("secret")},
+                      &error))
+            QSKIP(qPrintable(QStringLiteral("libzip cannot encrypt here: ") + error));
+        FakeDialogs dialogs;
+        dialogs.inputs = {QStringLiteral("secret")};
+        QVERIFY(!UnzipPack(zip, target.path(), dialogs));
+        // One box, the failure, shown without waiting; no password asked.
+        QCOMPARE(dialogs.questions.size(), 1);
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY(!dialogs.messages().first().waited);
+        QVERIFY(!QFileInfo::exists(target.filePath(QStringLiteral("mappacks/x.kaf"))));
+    }
+
     void unzipPackRefusesAnythingElse_data()
     {
         QTest::addColumn<QByteArray>("name");
