@@ -11,6 +11,7 @@
 #include "platform/UrlDownload.h"
 #include "platform/ui/WidgetDialogs.h"
 #include "tests/e2e/HutDownloadScene.h"
+#include "tests/e2e/TellingBoxes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,39 +37,6 @@ bool inChild()
 {
     return qEnvironmentVariableIsSet(ChildVariable);
 }
-
-// A line for the parent, apart from the test log.
-void tellParent(const QByteArray &line)
-{
-    std::printf("@@%s\n", line.constData());
-    std::fflush(stdout);
-}
-
-// The real boxes, each told to the parent as it is asked: none may come
-// after the close, for nobody would answer it.
-class TellingBoxes : public Dialogs
-{
-public:
-    Answer message(const QString &text, const QString &title, Buttons buttons, Icon icon) override
-    {
-        tellParent("box " + text.toUtf8().replace('\r', ' ').replace('\n', ' '));
-        return m_boxes.message(text, title, buttons, icon);
-    }
-    std::optional<QString> input(const QString &prompt, const QString &title, const QString &defaultText) override
-    {
-        tellParent("box " + prompt.toUtf8());
-        return m_boxes.input(prompt, title, defaultText);
-    }
-    void open(const QString &text, const QString &title, Buttons buttons, Icon icon, Answered answered) override
-    {
-        tellParent("box " + text.toUtf8());
-        m_boxes.open(text, title, buttons, icon, std::move(answered));
-    }
-    void closeAll() override { m_boxes.closeAll(); }
-
-private:
-    WidgetDialogs m_boxes;
-};
 
 // Which window waits for which page when the close comes.
 enum class Wait { LoginRefresh, LobbyCatalogue };

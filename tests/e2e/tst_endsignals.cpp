@@ -12,6 +12,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/ui/WidgetDialogs.h"
 #include "tests/e2e/HutDownloadScene.h"
+#include "tests/e2e/TellingBoxes.h"
 #include "tests/updater/UpdaterTestRig.h"
 
 #include <QApplication>
@@ -47,13 +48,6 @@ constexpr char ThenTermVariable[] = "ZORBEL_END_SIGNALS_THEN_TERM_MS";
 bool inChild()
 {
     return qEnvironmentVariableIsSet(ChildVariable);
-}
-
-// A line for the parent, apart from the test log.
-void tellParent(const QByteArray &line)
-{
-    std::printf("@@%s\n", line.constData());
-    std::fflush(stdout);
 }
 
 // The client as main() leaves it running: a word just added to the bad-word
@@ -103,33 +97,6 @@ void runUntilSignalled(Client &c, bool closeWindow = false)
     QVERIFY(c.app->exiting());
     c.app.reset();
 }
-
-// The real boxes (waiting ones are modal), each told to the parent as it is
-// asked, so that it sees which box is on screen and that none comes after
-// the end.
-class TellingBoxes : public Dialogs
-{
-public:
-    Answer message(const QString &text, const QString &title, Buttons buttons, Icon icon) override
-    {
-        tellParent("box " + text.toUtf8().replace('\r', ' ').replace('\n', ' '));
-        return m_boxes.message(text, title, buttons, icon);
-    }
-    std::optional<QString> input(const QString &prompt, const QString &title, const QString &defaultText) override
-    {
-        tellParent("box " + prompt.toUtf8());
-        return m_boxes.input(prompt, title, defaultText);
-    }
-    void open(const QString &text, const QString &title, Buttons buttons, Icon icon, Answered answered) override
-    {
-        tellParent("box " + text.toUtf8());
-        m_boxes.open(text, title, buttons, icon, std::move(answered));
-    }
-    void closeAll() override { m_boxes.closeAll(); }
-
-private:
-    WidgetDialogs m_boxes;
-};
 
 // Where the start-up is when the signal comes.
 enum class StartupWait { NotInstalledBox, VersionPage, ServerListPage };
