@@ -333,6 +333,9 @@ private Q_SLOTS:
     // itself; once, it is held still until that rename, so that it surely
     // does. It starts from another working folder and without ZORBEL_HOME, so
     // it must know its folder from its own executable. A race: a few tries.
+    // On a busy machine the test may see the journal only after the install
+    // moved the new client in; a held start of the new program then shows
+    // nothing of the old one, and only the tries that held the old one count.
     void clientStartedByHandDuringTheInstall_data()
     {
         QTest::addColumn<QString>("moment"); // the name whose arrival starts it
@@ -340,7 +343,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("tries");
         QTest::newRow("as the journal appears") << QStringLiteral("update-journal.txt") << false << 2;
         QTest::newRow("as the journal appears, looks after the rename") << QStringLiteral("update-journal.txt")
-                                                                         << true << 2;
+                                                                         << true << 4;
         QTest::newRow("at the last rename") << QStringLiteral("Zorbel1") << false << 2;
     }
 
@@ -349,6 +352,7 @@ private Q_SLOTS:
         QFETCH(QString, moment);
         QFETCH(bool, heldUntilMovedIn);
         QFETCH(int, tries);
+        int heldTheOldProgram = 0;
         for (int attempt = 0; attempt < tries; ++attempt) {
             const QString name = QStringLiteral("install-%1-%2").arg(QTest::currentDataTag()).arg(attempt);
             const QString home = prepare(QString(name).replace(QLatin1Char(' '), QLatin1Char('-')), 300);
@@ -369,7 +373,10 @@ private Q_SLOTS:
             byHand.setProcessChannelMode(QProcess::ForwardedChannels);
             bool started = false;
             bool held = false;
+            bool startedOld = false;
             bool oldProgram = false;
+            struct stat before {};
+            QVERIFY(::stat(QFile::encodeName(home + QStringLiteral("/Zorbel1")).constData(), &before) == 0);
             // The looks counted as the journal arrives and as it goes: the
             // watch looks at each, so that it surely looked while the install
             // ran, however fast the machine.
@@ -385,8 +392,15 @@ private Q_SLOTS:
                 if (arrived == moment && !started) {
                     started = true;
                     byHand.start(home + QStringLiteral("/Zorbel1"), {});
-                    if (heldUntilMovedIn && byHand.waitForStarted(10000))
+                    if (heldUntilMovedIn && byHand.waitForStarted(10000)) {
                         held = ::kill(pid_t(byHand.processId()), SIGSTOP) == 0;
+                        struct stat running {};
+                        startedOld = ::stat(QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(byHand.processId()))
+                                                .constData(),
+                                            &running)
+                                == 0
+                            && running.st_ino == before.st_ino && running.st_dev == before.st_dev;
+                    }
                 }
                 if (arrived == QLatin1String("Zorbel1") && held) {
                     oldProgram = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(byHand.processId()))
@@ -401,8 +415,10 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 60000);
             QCOMPARE(updater->exitCode(), 0);
             QVERIFY2(started, "the install's moment never came");
-            if (heldUntilMovedIn)
+            if (heldUntilMovedIn && startedOld) {
                 QVERIFY2(oldProgram, "the client held still was not the old program");
+                ++heldTheOldProgram;
+            }
             QVERIFY2(looksAtJournal > 0 && looksAtItsEnd >= looksAtJournal,
                      "the watch did not look between the journal's arrival and its removal");
             endsWithOneClient(watch, home, QStringLiteral("new"));
@@ -412,6 +428,8 @@ private Q_SLOTS:
             // Nothing was written where it was started from.
             QCOMPARE(fileTree(elsewhere), QStringList());
         }
+        if (heldUntilMovedIn)
+            QVERIFY2(heldTheOldProgram > 0, "no try started the old program before the install moved the new one in");
     }
 
     // The first updater's window is closed while it downloads (it stops and
