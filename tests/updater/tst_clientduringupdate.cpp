@@ -248,6 +248,33 @@ class TestClientDuringUpdate : public QObject
         return process;
     }
 
+    // A stand-in for the client the updater starts: it runs the folder's
+    // client only once the file `go` exists. Returns the script. The
+    // updater's mark stays on the script itself (the client on its way) and
+    // on the client it runs, never on its waits' short-lived processes.
+    static QString heldBackClient(const QString &home, const QString &go)
+    {
+        const QString script = home + QStringLiteral("-client.sh");
+        const QByteArray mark = StartRecovery::AfterUpdateVariable;
+        writeFile(script, "#!/bin/sh\nmark=\"$" + mark + "\"\nunset " + mark + "\ni=0\nwhile [ ! -e '"
+                              + QFile::encodeName(go) + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                              "export " + mark + "=\"$mark\"\nexec '" + QFile::encodeName(home) + "/Zorbel1'\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return script;
+    }
+
+    // Whether each of `processes` has ended, or runs holding the folder.
+    static bool decided(const QString &home, const std::vector<std::unique_ptr<QProcess>> &processes)
+    {
+        const QList<Client> now = clientsOf(home);
+        return std::all_of(processes.cbegin(), processes.cend(), [&now](const auto &process) {
+            return process->state() == QProcess::NotRunning
+                || std::any_of(now.cbegin(), now.cend(), [&process](const Client &client) {
+                       return client.pid == pid_t(process->processId()) && client.running;
+                   });
+        });
+    }
+
     // The end: one client runs, and nothing else of it; then it is stopped.
     // A failure here ends the caller's try: it looks at QTest::currentTestFailed().
     void endsWithOneClient(ClientWatch &watch, const QString &home, const QString &expected)
@@ -495,10 +522,8 @@ private Q_SLOTS:
         const QString home = prepare(name, 300);
         // The updater's client, held back until the test lets it go.
         const QString go = home + QStringLiteral("-go");
-        const QString heldBack = home + QStringLiteral("-client.sh");
-        writeFile(heldBack, "#!/bin/sh\ni=0\nwhile [ ! -e '" + QFile::encodeName(go) + "' ] && [ $i -lt 1200 ]; do sleep 0.05; "
-                            "i=$((i+1)); done\nexec '" + QFile::encodeName(home) + "/Zorbel1'\n");
-        QVERIFY(QFile::setPermissions(heldBack, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString heldBack = heldBackClient(home, go);
+        QVERIFY(QFileInfo(heldBack).isExecutable());
         if (afterItsClientHolds)
             writeFile(go, "");
         writeFile(home + QStringLiteral("/updater.cfg"),
@@ -546,16 +571,7 @@ private Q_SLOTS:
             ::kill(pid_t(process->processId()), SIGCONT);
         if (!afterItsClientHolds) {
             // Each has ended, or runs holding the folder; then the updater's client comes.
-            const auto decided = [&] {
-                const QList<Client> now = clientsOf(home);
-                return std::all_of(byHand.cbegin(), byHand.cend(), [&now](const auto &process) {
-                    return process->state() == QProcess::NotRunning
-                        || std::any_of(now.cbegin(), now.cend(), [&process](const Client &client) {
-                               return client.pid == pid_t(process->processId()) && client.running;
-                           });
-                });
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(decided(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(decided(home, byHand), 30000);
             writeFile(go, "");
         }
         endsWithOneClient(watch, home, QStringLiteral("new"));
@@ -565,6 +581,53 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
             QCOMPARE(process->exitStatus(), QProcess::NormalExit);
             QCOMPARE(process->exitCode(), 0);
+        }
+    }
+
+    // The download fails and the updater's failure box shows; two starts by
+    // hand come while it is up, and it stays up past their wait. They end
+    // saying that an update is being installed; once the box is closed (a
+    // logout's SIGTERM), the updater starts the old client, the one client.
+    void handStartsWhileTheFailureBoxShows()
+    {
+        const QString home = prepare(QStringLiteral("failurebox"), 300);
+        writeFile(home + QStringLiteral("/updater.cfg"),
+                  updaterConfigFor(m_host.url("/updates/gatherhall-gone.zip"), home));
+        const QProcessEnvironment handEnv = environment(home, 1500);
+        ClientWatch watch(home);
+        const auto stopClients = qScopeGuard([&home] {
+            for (const Client &client : clientsOf(home))
+                ::kill(client.pid, SIGKILL);
+        });
+        std::vector<std::unique_ptr<QProcess>> byHand;
+        Arrivals arrivals(home, [&](const QString &arrived, bool in) {
+            if (!in || arrived != QLatin1String("update-failed.txt") || !byHand.empty())
+                return;
+            for (int i = 0; i < 2; ++i) {
+                auto process = std::make_unique<QProcess>();
+                process->setProcessEnvironment(handEnv);
+                process->setProcessChannelMode(QProcess::SeparateChannels);
+                process->start(home + QStringLiteral("/Zorbel1"), {});
+                byHand.push_back(std::move(process));
+            }
+        });
+        QVERIFY(arrivals.watching());
+        const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), environment(home, 20000));
+        QVERIFY(updater->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(byHand.size() == 2 && decided(home, byHand), 60000);
+        // The box is still up.
+        QCOMPARE(updater->state(), QProcess::Running);
+        ::kill(pid_t(updater->processId()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 10000);
+        QCOMPARE(updater->exitStatus(), QProcess::NormalExit);
+        endsWithOneClient(watch, home, QStringLiteral("old"));
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto &process : byHand) {
+            QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process->exitCode(), 0);
+            QVERIFY(process->readAllStandardError().contains(StartRecovery::BusyText));
         }
     }
 
