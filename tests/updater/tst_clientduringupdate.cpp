@@ -36,6 +36,7 @@
 #include <vector>
 
 #include <csignal>
+#include <ctime>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,49 @@ QList<Client> clientsOf(const QString &home)
         clients.append({pid, holders.contains(pid), exe.endsWith(QLatin1String(" (deleted)"))});
     }
     return clients;
+}
+
+// Whether process `pid` runs (a zombie's command line is empty).
+bool alive(pid_t pid)
+{
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return commandLine.open(QIODevice::ReadOnly) && !commandLine.readAll().isEmpty();
+}
+
+// A process started as `program` (the first one found), 0 if none runs.
+pid_t processRunning(const QString &program)
+{
+    const QByteArray name = QFile::encodeName(program);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(name))
+            return pid;
+    }
+    return 0;
+}
+
+// When process `pid` started, in clock ticks since boot (-1 if unknown), and
+// the tick now, on the same clock.
+qint64 startTick(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 19 ? fields.at(19).toLongLong() : -1;
+}
+
+qint64 tickNow()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const qint64 perSecond = ::sysconf(_SC_CLK_TCK);
+    return qint64(now.tv_sec) * perSecond + qint64(now.tv_nsec) * perSecond / 1000000000;
 }
 
 // Looks at the clients every few milliseconds and keeps what went wrong.
@@ -578,6 +622,84 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         for (const auto &process : byHand) {
+            QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process->exitCode(), 0);
+        }
+    }
+
+    // Three starts around one install: one by hand at its last rename that
+    // looks only at the end, the client the updater starts (held back), and
+    // one by hand that comes after that client and looks before it holds
+    // the folder. The late one gives way to the updater's client on its way,
+    // the early one to that client once it runs; so the install ends with
+    // that one client, on the new release, whatever device the lock table
+    // names.
+    void handStartAfterTheUpdatersClientLooksFirst_data()
+    {
+        QTest::addColumn<QByteArray>("lockDevice"); // empty: the table as it is
+        QTest::newRow("the table as it is") << QByteArray();
+        QTest::newRow("the table under another device") << QByteArray("00:99");
+    }
+
+    void handStartAfterTheUpdatersClientLooksFirst()
+    {
+        QFETCH(QByteArray, lockDevice);
+        const QString name = QStringLiteral("three-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString home = prepare(name, 300);
+        const QString go = home + QStringLiteral("-go");
+        const QString heldBack = heldBackClient(home, go);
+        QVERIFY(QFileInfo(heldBack).isExecutable());
+        writeFile(home + QStringLiteral("/updater.cfg"),
+                  "Gatherhall\r\n1.0.1\r\n" + archive().toEncoded() + "\r\n" + QFile::encodeName(heldBack) + "\r\n");
+        QProcessEnvironment env = environment(home, 20000);
+        if (!lockDevice.isEmpty())
+            env.insert(QLatin1String(StartRecovery::LockDeviceVariable), QString::fromLatin1(lockDevice));
+        ClientWatch watch(home);
+        const auto stopClients = qScopeGuard([&home] {
+            for (const Client &client : clientsOf(home))
+                ::kill(client.pid, SIGKILL);
+        });
+        // The early one is held still from its start until the end.
+        std::vector<std::unique_ptr<QProcess>> early;
+        Arrivals arrivals(home, [&](const QString &arrived, bool in) {
+            if (!in || arrived != QLatin1String("Zorbel1") || !early.empty())
+                return;
+            early.push_back(start(home + QStringLiteral("/Zorbel1"), env));
+            if (early.back()->waitForStarted(10000))
+                ::kill(pid_t(early.back()->processId()), SIGSTOP);
+        });
+        QVERIFY(arrivals.watching());
+        const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), env);
+        QVERIFY(updater->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 60000);
+        QCOMPARE(updater->exitCode(), 0);
+        QCOMPARE(int(early.size()), 1);
+        // The updater's client has come, and waits.
+        const pid_t itsClient = processRunning(heldBack);
+        QVERIFY2(itsClient > 0, "the updater's client does not run");
+        // Starts are told apart by their clock tick: the late one comes in a later one.
+        const qint64 itsTick = startTick(itsClient);
+        QVERIFY(itsTick >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(tickNow() > itsTick, 5000);
+        std::vector<std::unique_ptr<QProcess>> late;
+        late.push_back(start(home + QStringLiteral("/Zorbel1"), env));
+        QVERIFY(late.back()->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(decided(home, late), 30000);
+        // Then the updater's client looks, and then the early one.
+        writeFile(go, "");
+        const auto itsClientDecided = [&] {
+            return !alive(itsClient)
+                || std::any_of(watch.last.cbegin(), watch.last.cend(),
+                               [itsClient](const Client &client) { return client.pid == itsClient && client.running; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(itsClientDecided(), 30000);
+        ::kill(pid_t(early.back()->processId()), SIGCONT);
+        endsWithOneClient(watch, home, QStringLiteral("new"));
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto *starts : {&early, &late}) {
+            const auto &process = starts->back();
             QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
             QCOMPARE(process->exitStatus(), QProcess::NormalExit);
             QCOMPARE(process->exitCode(), 0);
