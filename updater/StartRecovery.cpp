@@ -91,11 +91,14 @@ bool isFolder(const QByteArray &path, const struct stat &folder)
 }
 
 // Whether a client that an updater of this folder started at the end of its
-// install runs (it may not hold the folder yet), started no earlier than this
-// process: then this start came while the install still ran, and gives way
-// to that client as a start that waited for the install does, however late
-// it first looked.
-bool updatersClientCameLater(const QString &programFolder, const QList<Holder> &holders)
+// install runs, and this start by hand gives way to it: when it started no
+// later than this process (this start came while the install still ran,
+// however late it first looks), or when it does not hold the folder yet (it
+// is on its way; a start that took the folder first would make it give way).
+// Either way the install ends with that one client. When the folder's
+// `holders` are not `known` (the lock table cannot be read), only the first
+// rule holds.
+bool updatersClientComes(const QString &programFolder, const QList<Holder> &holders, bool known)
 {
     const qint64 self = startTicks(QStringLiteral("self"));
     struct stat folder {};
@@ -106,7 +109,12 @@ bool updatersClientCameLater(const QString &programFolder, const QList<Holder> &
     for (const QString &entry : entries) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number || pid == qint64(::getpid()) || startTicks(entry) < self)
+        if (!number || pid == qint64(::getpid()))
+            continue;
+        const bool holds
+            = std::any_of(holders.cbegin(), holders.cend(), [pid](const Holder &h) { return h.pid == pid; });
+        const bool cameLater = startTicks(entry) >= self;
+        if (!cameLater && (holds || !known))
             continue;
         // What it was started with, as the kernel keeps it.
         QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
@@ -121,8 +129,7 @@ bool updatersClientCameLater(const QString &programFolder, const QList<Holder> &
         // client "1" and started it working in the folder.
         const QByteArray value = marked->mid(marker.size());
         const QByteArray named = value == "1" ? QFile::encodeName(QStringLiteral("/proc/%1/cwd").arg(entry)) : value;
-        if (isFolder(named, folder)
-            || std::any_of(holders.cbegin(), holders.cend(), [pid](const Holder &h) { return h.pid == pid; }))
+        if (isFolder(named, folder) || holds)
             return true;
     }
     return false;
@@ -273,9 +280,12 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
     // The client the updater starts gives way to a client that runs already, as
     // does a start that waited for an install.
     bool waitedForInstall = start.afterUpdate;
-    // A start by hand gives way to the client of an install that ran when it came.
-    const auto cameDuringInstall = [&](const QList<Holder> &holders) {
-        return !start.afterUpdate && updatersClientCameLater(programFolder, holders);
+    // A start by hand gives way to the client of an install that ran when it
+    // came, or that has not taken the folder yet.
+    const auto givesWayToUpdatersClient = [&](Seen seen, const QList<Holder> &holders) {
+        // Alone: nobody holds the folder, which the hold itself tells.
+        const bool known = seen == Seen::Alone || !holders.isEmpty();
+        return !start.afterUpdate && updatersClientComes(programFolder, holders, known);
     };
     QElapsedTimer clock;
     clock.start();
@@ -295,7 +305,7 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
             return unlocked(why);
         if (seen == Seen::Alone) {
             // No client runs and no updater: this start has the folder alone.
-            if (cameDuringInstall(holders)) {
+            if (givesWayToUpdatersClient(seen, holders)) {
                 folder.release();
                 result.outcome = Outcome::ClientRuns;
                 return result;
@@ -313,7 +323,7 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
             return result;
         }
         if (seen == Seen::Clients) {
-            if (waitedForInstall || replacedNow() || cameDuringInstall(holders)) {
+            if (waitedForInstall || replacedNow() || givesWayToUpdatersClient(seen, holders)) {
                 // A client runs and this start ends: without ever holding the
                 // folder, so that no moment has two clients holding it.
                 result.outcome = Outcome::ClientRuns;

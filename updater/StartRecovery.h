@@ -30,9 +30,10 @@ struct StartRecovery
     };
 
     // The updater sets this, to the program folder, in the environment of the
-    // client it starts: that client gives way to a client that already runs,
-    // and a start by hand that came during the install (it started no later)
-    // gives way to it, even before it holds the folder.
+    // client it starts: that client gives way to a client that already holds
+    // the folder. A start by hand gives way to it when it came during the
+    // install (it started no later), even before it holds the folder, and
+    // when it looks before that client holds the folder, whenever it came.
     static constexpr char AfterUpdateVariable[] = "ZORBEL_STARTED_BY_UPDATER";
     static constexpr char BusyText[] = "An update of this folder is being installed. The updater starts Zorbel "
                                        "again when it is done.";

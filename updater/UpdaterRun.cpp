@@ -161,8 +161,7 @@ UpdaterRun::Outcome UpdaterRun::run()
     if (m_cancelRequested) {
         m_running = false;
         QFile::remove(file("install.zip"));
-        releaseFolder();
-        startClient();
+        startClientAndLetGo();
         return Outcome::Cancelled;
     }
     if (!gotIt) {
@@ -179,8 +178,7 @@ UpdaterRun::Outcome UpdaterRun::run()
     const bool installedNow = InstallUpdate(&why);
     m_running = false;
     if (!installedNow && m_cancelRequested) {
-        releaseFolder();
-        startClient();
+        startClientAndLetGo();
         return Outcome::Cancelled;
     }
     if (!installedNow) {
@@ -230,6 +228,15 @@ bool UpdaterRun::startClient()
     releaseFolder();
     m_dialogs.message(program + QStringLiteral(" could not be started! Please start it yourself."));
     return false;
+}
+
+void UpdaterRun::startClientAndLetGo()
+{
+    // The install ends only once its client is on its way: a start by hand
+    // that looks meanwhile finds the folder held and then gives way to that
+    // client, so that the install ends with one client.
+    startClient();
+    releaseFolder();
 }
 
 void UpdaterRun::releaseFolder()
@@ -285,12 +292,13 @@ void UpdaterRun::giveUp(const QString &message)
     // instead of handing over for the same version. A run that waited for
     // this one reads it too, and ends.
     const bool marked = AtomicFile::write(file(FailedMarkerName), m_config.UpdateVersion + Text::NewLine());
-    // The folder is settled; nobody waits for it while the box is up.
-    releaseFolder();
+    // The folder is held while the box is up, as during the install: a start
+    // by hand meanwhile waits for it (its wait bounded) and gives way to the
+    // client started next.
     m_dialogs.message(message);
     if (!marked)
         m_dialogs.message(QStringLiteral("update-failed.txt could not be written!"));
-    startClient();
+    startClientAndLetGo();
 }
 
 bool UpdaterRun::DownloadUpdate(QString *why)

@@ -102,6 +102,8 @@ private:
     // starts the old client again.
     void giveUp(const QString &message);
     bool startClient();
+    // Starts the old client again, then lets go of the folder.
+    void startClientAndLetGo();
     QString file(const char *name) const;
     // Lets the window's events (a close among them) in; false once cancelled.
     bool keepGoing(Phase phase);

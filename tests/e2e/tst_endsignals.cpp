@@ -26,8 +26,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <cstdio>
 #include <chrono>
@@ -564,16 +562,10 @@ private Q_SLOTS:
         updater.setProcessChannelMode(QProcess::ForwardedChannels);
         updater.start(QStringLiteral(ZORBEL_UPDATER_PATH), {});
         QVERIFY(updater.waitForStarted(10000));
-        // The failure is marked and the folder let go just before the box shows.
-        const auto boxUp = [&home] {
-            if (!QFileInfo::exists(home + QStringLiteral("/update-failed.txt")))
-                return false;
-            const int folder = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool free = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
-            if (folder >= 0)
-                ::close(folder);
-            return free;
-        };
+        // The failure is marked just before the box shows (the folder stays
+        // held until the old client is started); a signal is taken in the
+        // box's own event loop.
+        const auto boxUp = [&home] { return QFileInfo::exists(home + QStringLiteral("/update-failed.txt")); };
         QTRY_VERIFY_WITH_TIMEOUT(boxUp() || updater.state() == QProcess::NotRunning, 20000);
         QVERIFY(updater.state() == QProcess::Running);
         const auto before = fileSnapshot(home);

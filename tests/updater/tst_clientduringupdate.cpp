@@ -36,6 +36,7 @@
 #include <vector>
 
 #include <csignal>
+#include <ctime>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,49 @@ QList<Client> clientsOf(const QString &home)
         clients.append({pid, holders.contains(pid), exe.endsWith(QLatin1String(" (deleted)"))});
     }
     return clients;
+}
+
+// Whether process `pid` runs (a zombie's command line is empty).
+bool alive(pid_t pid)
+{
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return commandLine.open(QIODevice::ReadOnly) && !commandLine.readAll().isEmpty();
+}
+
+// A process started as `program` (the first one found), 0 if none runs.
+pid_t processRunning(const QString &program)
+{
+    const QByteArray name = QFile::encodeName(program);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(name))
+            return pid;
+    }
+    return 0;
+}
+
+// When process `pid` started, in clock ticks since boot (-1 if unknown), and
+// the tick now, on the same clock.
+qint64 startTick(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 19 ? fields.at(19).toLongLong() : -1;
+}
+
+qint64 tickNow()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const qint64 perSecond = ::sysconf(_SC_CLK_TCK);
+    return qint64(now.tv_sec) * perSecond + qint64(now.tv_nsec) * perSecond / 1000000000;
 }
 
 // Looks at the clients every few milliseconds and keeps what went wrong.
@@ -246,6 +290,33 @@ class TestClientDuringUpdate : public QObject
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(program, {});
         return process;
+    }
+
+    // A stand-in for the client the updater starts: it runs the folder's
+    // client only once the file `go` exists. Returns the script. The
+    // updater's mark stays on the script itself (the client on its way) and
+    // on the client it runs, never on its waits' short-lived processes.
+    static QString heldBackClient(const QString &home, const QString &go)
+    {
+        const QString script = home + QStringLiteral("-client.sh");
+        const QByteArray mark = StartRecovery::AfterUpdateVariable;
+        writeFile(script, "#!/bin/sh\nmark=\"$" + mark + "\"\nunset " + mark + "\ni=0\nwhile [ ! -e '"
+                              + QFile::encodeName(go) + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                              "export " + mark + "=\"$mark\"\nexec '" + QFile::encodeName(home) + "/Zorbel1'\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return script;
+    }
+
+    // Whether each of `processes` has ended, or runs holding the folder.
+    static bool decided(const QString &home, const std::vector<std::unique_ptr<QProcess>> &processes)
+    {
+        const QList<Client> now = clientsOf(home);
+        return std::all_of(processes.cbegin(), processes.cend(), [&now](const auto &process) {
+            return process->state() == QProcess::NotRunning
+                || std::any_of(now.cbegin(), now.cend(), [&process](const Client &client) {
+                       return client.pid == pid_t(process->processId()) && client.running;
+                   });
+        });
     }
 
     // The end: one client runs, and nothing else of it; then it is stopped.
@@ -513,10 +584,8 @@ private Q_SLOTS:
         const QString home = prepare(name, 300);
         // The updater's client, held back until the test lets it go.
         const QString go = home + QStringLiteral("-go");
-        const QString heldBack = home + QStringLiteral("-client.sh");
-        writeFile(heldBack, "#!/bin/sh\ni=0\nwhile [ ! -e '" + QFile::encodeName(go) + "' ] && [ $i -lt 1200 ]; do sleep 0.05; "
-                            "i=$((i+1)); done\nexec '" + QFile::encodeName(home) + "/Zorbel1'\n");
-        QVERIFY(QFile::setPermissions(heldBack, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString heldBack = heldBackClient(home, go);
+        QVERIFY(QFileInfo(heldBack).isExecutable());
         if (afterItsClientHolds)
             writeFile(go, "");
         writeFile(home + QStringLiteral("/updater.cfg"),
@@ -564,16 +633,7 @@ private Q_SLOTS:
             ::kill(pid_t(process->processId()), SIGCONT);
         if (!afterItsClientHolds) {
             // Each has ended, or runs holding the folder; then the updater's client comes.
-            const auto decided = [&] {
-                const QList<Client> now = clientsOf(home);
-                return std::all_of(byHand.cbegin(), byHand.cend(), [&now](const auto &process) {
-                    return process->state() == QProcess::NotRunning
-                        || std::any_of(now.cbegin(), now.cend(), [&process](const Client &client) {
-                               return client.pid == pid_t(process->processId()) && client.running;
-                           });
-                });
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(decided(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(decided(home, byHand), 30000);
             writeFile(go, "");
         }
         endsWithOneClient(watch, home, QStringLiteral("new"));
@@ -583,6 +643,131 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
             QCOMPARE(process->exitStatus(), QProcess::NormalExit);
             QCOMPARE(process->exitCode(), 0);
+        }
+    }
+
+    // Three starts around one install: one by hand at its last rename that
+    // looks only at the end, the client the updater starts (held back), and
+    // one by hand that comes after that client and looks before it holds
+    // the folder. The late one gives way to the updater's client on its way,
+    // the early one to that client once it runs; so the install ends with
+    // that one client, on the new release, whatever device the lock table
+    // names.
+    void handStartAfterTheUpdatersClientLooksFirst_data()
+    {
+        QTest::addColumn<QByteArray>("lockDevice"); // empty: the table as it is
+        QTest::newRow("the table as it is") << QByteArray();
+        QTest::newRow("the table under another device") << QByteArray("00:99");
+    }
+
+    void handStartAfterTheUpdatersClientLooksFirst()
+    {
+        QFETCH(QByteArray, lockDevice);
+        const QString name = QStringLiteral("three-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString home = prepare(name, 300);
+        const QString go = home + QStringLiteral("-go");
+        const QString heldBack = heldBackClient(home, go);
+        QVERIFY(QFileInfo(heldBack).isExecutable());
+        writeFile(home + QStringLiteral("/updater.cfg"),
+                  "Gatherhall\r\n1.0.1\r\n" + archive().toEncoded() + "\r\n" + QFile::encodeName(heldBack) + "\r\n");
+        QProcessEnvironment env = environment(home, 20000);
+        if (!lockDevice.isEmpty())
+            env.insert(QLatin1String(StartRecovery::LockDeviceVariable), QString::fromLatin1(lockDevice));
+        ClientWatch watch(home);
+        const auto stopClients = qScopeGuard([&home] {
+            for (const Client &client : clientsOf(home))
+                ::kill(client.pid, SIGKILL);
+        });
+        // The early one is held still from its start until the end.
+        std::vector<std::unique_ptr<QProcess>> early;
+        Arrivals arrivals(home, [&](const QString &arrived, bool in) {
+            if (!in || arrived != QLatin1String("Zorbel1") || !early.empty())
+                return;
+            early.push_back(start(home + QStringLiteral("/Zorbel1"), env));
+            if (early.back()->waitForStarted(10000))
+                ::kill(pid_t(early.back()->processId()), SIGSTOP);
+        });
+        QVERIFY(arrivals.watching());
+        const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), env);
+        QVERIFY(updater->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 60000);
+        QCOMPARE(updater->exitCode(), 0);
+        QCOMPARE(int(early.size()), 1);
+        // The updater's client has come, and waits.
+        const pid_t itsClient = processRunning(heldBack);
+        QVERIFY2(itsClient > 0, "the updater's client does not run");
+        // Starts are told apart by their clock tick: the late one comes in a later one.
+        const qint64 itsTick = startTick(itsClient);
+        QVERIFY(itsTick >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(tickNow() > itsTick, 5000);
+        std::vector<std::unique_ptr<QProcess>> late;
+        late.push_back(start(home + QStringLiteral("/Zorbel1"), env));
+        QVERIFY(late.back()->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(decided(home, late), 30000);
+        // Then the updater's client looks, and then the early one.
+        writeFile(go, "");
+        const auto itsClientDecided = [&] {
+            return !alive(itsClient)
+                || std::any_of(watch.last.cbegin(), watch.last.cend(),
+                               [itsClient](const Client &client) { return client.pid == itsClient && client.running; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(itsClientDecided(), 30000);
+        ::kill(pid_t(early.back()->processId()), SIGCONT);
+        endsWithOneClient(watch, home, QStringLiteral("new"));
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto *starts : {&early, &late}) {
+            const auto &process = starts->back();
+            QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process->exitCode(), 0);
+        }
+    }
+
+    // The download fails and the updater's failure box shows; two starts by
+    // hand come while it is up, and it stays up past their wait. They end
+    // saying that an update is being installed; once the box is closed (a
+    // logout's SIGTERM), the updater starts the old client, the one client.
+    void handStartsWhileTheFailureBoxShows()
+    {
+        const QString home = prepare(QStringLiteral("failurebox"), 300);
+        writeFile(home + QStringLiteral("/updater.cfg"),
+                  updaterConfigFor(m_host.url("/updates/gatherhall-gone.zip"), home));
+        const QProcessEnvironment handEnv = environment(home, 1500);
+        ClientWatch watch(home);
+        const auto stopClients = qScopeGuard([&home] {
+            for (const Client &client : clientsOf(home))
+                ::kill(client.pid, SIGKILL);
+        });
+        std::vector<std::unique_ptr<QProcess>> byHand;
+        Arrivals arrivals(home, [&](const QString &arrived, bool in) {
+            if (!in || arrived != QLatin1String("update-failed.txt") || !byHand.empty())
+                return;
+            for (int i = 0; i < 2; ++i) {
+                auto process = std::make_unique<QProcess>();
+                process->setProcessEnvironment(handEnv);
+                process->setProcessChannelMode(QProcess::SeparateChannels);
+                process->start(home + QStringLiteral("/Zorbel1"), {});
+                byHand.push_back(std::move(process));
+            }
+        });
+        QVERIFY(arrivals.watching());
+        const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), environment(home, 20000));
+        QVERIFY(updater->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(byHand.size() == 2 && decided(home, byHand), 60000);
+        // The box is still up.
+        QCOMPARE(updater->state(), QProcess::Running);
+        ::kill(pid_t(updater->processId()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 10000);
+        QCOMPARE(updater->exitStatus(), QProcess::NormalExit);
+        endsWithOneClient(watch, home, QStringLiteral("old"));
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto &process : byHand) {
+            QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process->exitCode(), 0);
+            QVERIFY(process->readAllStandardError().contains(StartRecovery::BusyText));
         }
     }
 
