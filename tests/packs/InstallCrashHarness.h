@@ -11,6 +11,7 @@
 #include "core/util/WriteLeftovers.h"
 #include "packs/GameFileOperations.h"
 #include "packs/PackInstaller.h"
+#include "tests/fixtures/TestFiles.h"
 #include "tests/packs/InstallFixture.h"
 
 #include <QDir>
@@ -138,19 +139,6 @@ inline QStringList leftInBackupFolders(const Fixture &f)
         const QDir dir(f.client(QString::fromLatin1(folder)));
         for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             out.append(QString::fromLatin1(folder) + QLatin1Char('/') + name);
-    }
-    return out;
-}
-
-// The marked temporaries anywhere under `folder`.
-inline QStringList temporariesUnder(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (AtomicFile::isTemporary(it.fileName()))
-            out.append(it.filePath());
     }
     return out;
 }

@@ -28,14 +28,14 @@ inline bool serveReleaseArchive(WebHost &host, const ReleasePair &releases, cons
 }
 
 // Starts the real client in `env` and lets it run until it asks `host` for
-// the version page (it has put its folder in order by then), then stops it.
-// False when it ended before it asked.
-inline bool clientReachesVersionCheck(WebHost &host, const QProcessEnvironment &env)
+// a page whose path ends with `page`, then stops it. False when it ended
+// before it asked.
+inline bool clientAsksFor(WebHost &host, const QProcessEnvironment &env, const QByteArray &page)
 {
     const qsizetype asked = host.requests.size();
-    const auto versionAsked = [&] {
+    const auto pageAsked = [&] {
         for (qsizetype i = asked; i < host.requests.size(); ++i) {
-            if (host.requests[i].path == "/updates/version.php")
+            if (host.requests[i].path.endsWith(page))
                 return true;
         }
         return false;
@@ -46,9 +46,16 @@ inline bool clientReachesVersionCheck(WebHost &host, const QProcessEnvironment &
     client.start(QStringLiteral(ZORBEL_CLIENT_PATH), {});
     if (!client.waitForStarted(10000))
         return false;
-    (void)QTest::qWaitFor([&] { return versionAsked() || client.state() == QProcess::NotRunning; }, 30000);
-    const bool reached = versionAsked();
+    (void)QTest::qWaitFor([&] { return pageAsked() || client.state() == QProcess::NotRunning; }, 30000);
+    const bool reached = pageAsked();
     client.kill();
     client.waitForFinished(10000);
     return reached;
+}
+
+// The client has put its folder in order by the time it asks for the
+// version page.
+inline bool clientReachesVersionCheck(WebHost &host, const QProcessEnvironment &env)
+{
+    return clientAsksFor(host, env, "/updates/version.php");
 }

@@ -283,6 +283,32 @@ class TestClientDuringUpdate : public QObject
         return env;
     }
 
+    // As environment(); with `lockDevice`, the lock table lists every lock
+    // under that device, as btrfs does.
+    QProcessEnvironment environmentOn(const QString &home, const QByteArray &lockDevice) const
+    {
+        QProcessEnvironment env = environment(home, 20000);
+        if (!lockDevice.isEmpty())
+            env.insert(QLatin1String(StartRecovery::LockDeviceVariable), QString::fromLatin1(lockDevice));
+        return env;
+    }
+
+    // The hand-over of the release to `client` in place of the folder's own.
+    void handOverTo(const QString &home, const QString &client) const
+    {
+        writeFile(home + QStringLiteral("/updater.cfg"),
+                  "Gatherhall\r\n1.0.1\r\n" + archive().toEncoded() + "\r\n" + QFile::encodeName(client) + "\r\n");
+    }
+
+    // Kills every client of the folder as it goes: a failed try leaves none behind.
+    static auto clientsKilledAtTheEnd(const QString &home)
+    {
+        return qScopeGuard([home] {
+            for (const Client &client : clientsOf(home))
+                ::kill(client.pid, SIGKILL);
+        });
+    }
+
     std::unique_ptr<QProcess> start(const QString &program, const QProcessEnvironment &env)
     {
         auto process = std::make_unique<QProcess>();
@@ -433,11 +459,7 @@ private Q_SLOTS:
             QProcessEnvironment handEnv = environment(home, 20000);
             handEnv.remove(QStringLiteral("ZORBEL_HOME"));
             ClientWatch watch(home);
-            // A failed try leaves no client behind.
-            const auto stopClients = qScopeGuard([&home] {
-                for (const Client &client : clientsOf(home))
-                    ::kill(client.pid, SIGKILL);
-            });
+            const auto stopClients = clientsKilledAtTheEnd(home);
             QProcess byHand;
             byHand.setProcessEnvironment(handEnv);
             byHand.setWorkingDirectory(elsewhere);
@@ -588,16 +610,10 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(heldBack).isExecutable());
         if (afterItsClientHolds)
             writeFile(go, "");
-        writeFile(home + QStringLiteral("/updater.cfg"),
-                  "Gatherhall\r\n1.0.1\r\n" + archive().toEncoded() + "\r\n" + QFile::encodeName(heldBack) + "\r\n");
-        QProcessEnvironment env = environment(home, 20000);
-        if (!lockDevice.isEmpty())
-            env.insert(QLatin1String(StartRecovery::LockDeviceVariable), QString::fromLatin1(lockDevice));
+        handOverTo(home, heldBack);
+        const QProcessEnvironment env = environmentOn(home, lockDevice);
         ClientWatch watch(home);
-        const auto stopClients = qScopeGuard([&home] {
-            for (const Client &client : clientsOf(home))
-                ::kill(client.pid, SIGKILL);
-        });
+        const auto stopClients = clientsKilledAtTheEnd(home);
         // Each is held still from its start until the updater has ended.
         std::vector<std::unique_ptr<QProcess>> byHand;
         Arrivals arrivals(home, [&](const QString &arrived, bool in) {
@@ -668,16 +684,10 @@ private Q_SLOTS:
         const QString go = home + QStringLiteral("-go");
         const QString heldBack = heldBackClient(home, go);
         QVERIFY(QFileInfo(heldBack).isExecutable());
-        writeFile(home + QStringLiteral("/updater.cfg"),
-                  "Gatherhall\r\n1.0.1\r\n" + archive().toEncoded() + "\r\n" + QFile::encodeName(heldBack) + "\r\n");
-        QProcessEnvironment env = environment(home, 20000);
-        if (!lockDevice.isEmpty())
-            env.insert(QLatin1String(StartRecovery::LockDeviceVariable), QString::fromLatin1(lockDevice));
+        handOverTo(home, heldBack);
+        const QProcessEnvironment env = environmentOn(home, lockDevice);
         ClientWatch watch(home);
-        const auto stopClients = qScopeGuard([&home] {
-            for (const Client &client : clientsOf(home))
-                ::kill(client.pid, SIGKILL);
-        });
+        const auto stopClients = clientsKilledAtTheEnd(home);
         // The early one is held still from its start until the end.
         std::vector<std::unique_ptr<QProcess>> early;
         Arrivals arrivals(home, [&](const QString &arrived, bool in) {
@@ -735,10 +745,7 @@ private Q_SLOTS:
                   updaterConfigFor(m_host.url("/updates/gatherhall-gone.zip"), home));
         const QProcessEnvironment handEnv = environment(home, 1500);
         ClientWatch watch(home);
-        const auto stopClients = qScopeGuard([&home] {
-            for (const Client &client : clientsOf(home))
-                ::kill(client.pid, SIGKILL);
-        });
+        const auto stopClients = clientsKilledAtTheEnd(home);
         std::vector<std::unique_ptr<QProcess>> byHand;
         Arrivals arrivals(home, [&](const QString &arrived, bool in) {
             if (!in || arrived != QLatin1String("update-failed.txt") || !byHand.empty())

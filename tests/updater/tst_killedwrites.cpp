@@ -112,19 +112,6 @@ bool killedAfterStep(int step, Body body)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// Every marked temporary under `folder`, its sub-folders included.
-QStringList temporariesUnder(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (AtomicFile::isTemporary(it.fileName()))
-            out.append(it.filePath());
-    }
-    return out;
-}
-
 // Names and bytes of every file under `folder`.
 QMap<QString, QByteArray> contentsUnder(const QString &folder)
 {
@@ -169,25 +156,7 @@ class TestKilledWrites : public QObject
     // window comes next), then stopped.
     bool clientReachesLogin(const QProcessEnvironment &env)
     {
-        const qsizetype asked = m_host.requests.size();
-        const auto listAsked = [&] {
-            for (qsizetype i = asked; i < m_host.requests.size(); ++i) {
-                if (m_host.requests[i].path.endsWith("/list.php"))
-                    return true;
-            }
-            return false;
-        };
-        QProcess client;
-        client.setProcessEnvironment(env);
-        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        client.start(QStringLiteral(ZORBEL_CLIENT_PATH), {});
-        if (!client.waitForStarted(10000))
-            return false;
-        (void)QTest::qWaitFor([&] { return listAsked() || client.state() == QProcess::NotRunning; }, 30000);
-        const bool reached = listAsked();
-        client.kill();
-        client.waitForFinished(10000);
-        return reached;
+        return clientAsksFor(m_host, env, "/list.php");
     }
 
     // The real client started on `home`, until it asks for the version page
