@@ -89,8 +89,18 @@ void GameLaunch::EAEXECJOIN(const LobbyMessage &message)
     launch(message, false);
 }
 
+bool GameLaunch::refusedForLeftHut()
+{
+    if (!services().HutLeft || !services().HutLeft())
+        return false;
+    m_chat.AddSystemMessage("You are in no hut (you left it, or its game is over): the launch message is ignored.");
+    return true;
+}
+
 void GameLaunch::EAEXECHOSTWARP(const LobbyMessage &)
 {
+    if (refusedForLeftHut())
+        return;
     // A hut becomes a warp hut while its host's game runs: this starts no
     // game, so it is never a second launch. It closes the ping host and tells
     // the server the host is gaming.
@@ -112,10 +122,13 @@ void GameLaunch::EAEXECHOSTWARP(const LobbyMessage &)
 void GameLaunch::launch(const LobbyMessage &message, bool host)
 {
     GameSession &session = m_state.Game.Session;
-    if (!session.begin(host ? "HOST" : "CLIENT")) {
+    if (session.underWay()) {
         m_chat.AddSystemMessage("A game is already running: the new launch message is ignored.");
         return;
     }
+    if (refusedForLeftHut())
+        return;
+    session.begin(host ? "HOST" : "CLIENT");
     // Colours still waiting in the editor go before anything of the launch.
     if (services().FlushTribeColours)
         services().FlushTribeColours();
@@ -144,7 +157,6 @@ void GameLaunch::launch(const LobbyMessage &message, bool host)
     // message says later.
     const QByteArray mappack = hutHost() ? hutHost()->Mappack : QByteArray();
     const QByteArray modpack = hutHost() ? hutHost()->Modpack : QByteArray();
-    session.packsInstalled(mappack, modpack);
     // A failing install undoes itself and reports; the game starts without it.
     if (services().InstallMappack)
         services().InstallMappack(mappack);
@@ -153,7 +165,6 @@ void GameLaunch::launch(const LobbyMessage &message, bool host)
     if (own() && own()->CustomPals) {
         if (services().InstallTribePalettes)
             services().InstallTribePalettes();
-        session.palettesInstalled();
         m_chat.AddSystemMessage("Setting Up Tribe Colors..");
     }
     if (!m_state.Hut.HutMappackOn && services().BackupPackLevelHeaders) {
@@ -234,6 +245,9 @@ bool GameLaunch::startGame(const QByteArray &commandLine)
         self->CustomPals = false;
     m_state.Game.Session.ended();
     m_commands.SendCommand("BEIDLE");
+    // The client leaves the hut itself: a later launch message for it starts nothing.
+    if (services().LeaveHut)
+        services().LeaveHut();
     Q_EMIT startFailed(executable);
     return false;
 }

@@ -23,7 +23,9 @@ struct ClientState;
 // launch begins the game session (ClientState's GameState), records in it
 // what it installs and hands the started game to the watch; while the session
 // is under way a launch message is ignored and the client refuses to exit.
-// "EAEXECHOSTWARP" starts no game and always goes through.
+// A launch message for a hut the client has left itself, or read after a
+// game's end before the client joined a hut again, is ignored too, with a
+// status line. "EAEXECHOSTWARP" starts no game and goes through otherwise.
 class GameLaunch : public QObject
 {
     Q_OBJECT
@@ -72,6 +74,9 @@ Q_SIGNALS:
 
 private:
     void launch(const LobbyMessage &message, bool host);
+    // True, with a status line, when the client has left its hut itself (or
+    // its game is over) and has not joined one since.
+    bool refusedForLeftHut();
     bool startGame(const QByteArray &commandLine);
     void processEvents();
 

@@ -28,6 +28,11 @@ struct GameServices
     std::function<void()> ClosePingHost;         // listener closed, its flag cleared
     std::function<void()> ClosePingProbe;        // probe and tmrPing stopped, flag cleared
     std::function<void()> HideGamePanel;         // frmGame hidden
+    // The client's own "BEIDLE" went out: it leaves the hut itself, at once.
+    std::function<void()> LeaveHut;
+    // The client has left its hut itself (or the game's end did) and the
+    // lobby has not yet answered a join since: no launch is for it.
+    std::function<bool()> HutLeft;
     std::function<QByteArray()> LocalIP;         // local address of the lobby connection
 
     // Lets pending window events run; QCoreApplication::processEvents when unset.

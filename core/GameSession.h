@@ -6,9 +6,6 @@
 struct LaunchRecord
 {
     QByteArray GameRole;             // "HOST" or "CLIENT"
-    QByteArray GameMappack;          // the pack ids the installs were given
-    QByteArray GameModpack;
-    bool PalettesInstalled = false;
     bool LevelHeadersBackedUp = false;
 };
 
@@ -40,18 +37,6 @@ public:
     }
 
     // What the launch did; only while it runs.
-    void packsInstalled(const QByteArray &mappack, const QByteArray &modpack)
-    {
-        if (m_phase != Phase::Launching)
-            return;
-        m_launched.GameMappack = mappack;
-        m_launched.GameModpack = modpack;
-    }
-    void palettesInstalled()
-    {
-        if (m_phase == Phase::Launching)
-            m_launched.PalettesInstalled = true;
-    }
     void levelHeadersBackedUp()
     {
         if (m_phase == Phase::Launching)

@@ -98,6 +98,14 @@ void GameWatch::processEvents()
         QCoreApplication::processEvents();
 }
 
+void GameWatch::leaveHut()
+{
+    // The game's end leaves the hut: a launch message read after it, before
+    // the player joins a hut again, starts nothing.
+    if (m_services.LeaveHut)
+        m_services.LeaveHut();
+}
+
 void GameWatch::stopTimers()
 {
     tmrGaming.stop();
@@ -109,7 +117,7 @@ void GameWatch::tmrGaming_Timer()
 {
     // Not before the launch has handed the game over, and not again while
     // its end runs.
-    if (!m_state.Game.Session.running() || m_taskId == 0 || m_taskId == -1)
+    if (!m_state.Game.Session.running())
         return;
     if (m_starter.isRunning(m_state.Game.GamePid)) {
         if (!tmrAntiCheat.isActive())
@@ -126,6 +134,7 @@ void GameWatch::endOfGame()
     const bool friendly = own && own->Friendly;
 
     m_commands.SendCommand("BEIDLE");
+    leaveHut();
     m_chat.AddSystemMessage("Welcome back!");
     tmrAntiCheat.stop();
     tmrJoinSuccess.stop();
@@ -250,6 +259,7 @@ void GameWatch::failurePath(const QString &description)
     m_errors.ShowError(failure, QStringLiteral("In Gaming Timer / Point Report"));
 
     m_commands.SendCommand("BEIDLE");
+    leaveHut();
     m_chat.AddSystemMessage("Points Server Crashed - Error in Delivery");
     m_points.closeSockets();
     m_points.closeLog();

@@ -52,11 +52,9 @@ public:
     // runs, tmrGaming polls the game and tmrJoinSuccess reads its join status.
     void watchGame(qint64 taskId);
 
-    // The task id of the game being watched (0 when none).
+    // The task id of the game being watched (0 when none). Whether a game
+    // is under way is the session's (ClientState's GameState).
     qint64 GameTaskId() const { return m_taskId; }
-    // tmrGaming is enabled. Whether a game is under way (the exit's and the
-    // hut's question) is the session's, which begins with the launch.
-    bool isWatching() const { return tmrGaming.isActive(); }
 
     // The points.txt of the client's folder.
     QString pointsFile() const;
@@ -91,6 +89,7 @@ private:
     void failurePath(const QString &description);
     void sendAutoMessage(const QByteArray &text);
     void processEvents();
+    void leaveHut();
     void stopTimers();
     void undoCustomSettings(UserRecord *own);
 

@@ -290,7 +290,8 @@ void HostOptions::SendHutOptionsToJoiner()
 void HostOptions::OwnStateChanged()
 {
     const UserRecord *own = m_state.own();
-    const bool host = own && own->State == "HOST";
+    // A host that has left its hut itself hosts none until the lobby answers its next request.
+    const bool host = own && own->State == "HOST" && !m_panels.hasLeftHut();
     const bool becameHost = host && !m_wasHost;
     m_wasHost = host;
     if (!becameHost)

@@ -73,8 +73,9 @@ void HutHosting::cmdHost_Click()
         m_dialogs.message(QStringLiteral("You cant host without the game installed!"));
         return;
     }
+    // A host that has left its hut itself may host again before the lobby answers.
     const UserRecord *own = m_state.own();
-    if (own && own->State == "HOST")
+    if (own && own->State == "HOST" && !m_panels.hasLeftHut())
         return;
     m_panels.toggleCreateHut();
 }
@@ -89,7 +90,7 @@ void HutHosting::Player_Click(int index, const QByteArray &password)
     if (!CheckGameExecutable())
         return;
 
-    if (m_state.CurrentUser.InHut) {
+    if (m_state.CurrentUser.InHut && !m_panels.hasLeftHut()) {
         if (m_state.Game.Session.underWay())
             m_commands.SendCommand("GAMING");
         else
@@ -127,6 +128,7 @@ void HutHosting::SendHostRequest()
     } else {
         m_commands.SendCommand("BEHOST " + size + ' ' + m_hostHutPassword);
     }
+    m_panels.joinRequested();
 }
 
 void HutHosting::lstHuts_DblClick(const HutNode &node)
@@ -171,6 +173,7 @@ void HutHosting::lstHuts_DblClick(const HutNode &node)
                 }
             }
             m_commands.SendCommand("BECLIENT " + QByteArray::number(hostSlot) + ' ' + node.tag);
+            m_panels.joinRequested();
             m_state.Hut.SelectedTribe = Text::LeadingInt16(node.tag);
         }
     }

@@ -51,13 +51,13 @@ bool HutPanels::letGoOfPack(State &s, bool map, const QByteArray &pack)
     return wasDownloading;
 }
 
-void HutPanels::enterHut(std::optional<qint32> hut, bool hosts, bool gaming, bool leaving)
+void HutPanels::moveTo(const Whereabouts &where)
 {
-    const bool inHut = hut.has_value();
+    const bool inHut = where.hut.has_value();
     const bool entered = inHut && !m_ownInHut;
     m_ownInHut = inHut;
-    const bool otherHut = leaving || hut != m_ownHut;
-    m_ownHut = hut;
+    const bool otherHut = where.leftItself || where.hut != m_ownHut;
+    m_ownHut = where.hut;
     bool mapLetGo = false;
     bool modLetGo = false;
     update([&](State &s) {
@@ -68,9 +68,9 @@ void HutPanels::enterHut(std::optional<qint32> hut, bool hosts, bool gaming, boo
             mapLetGo = letGoOfPack(s, true, QByteArray());
             modLetGo = letGoOfPack(s, false, QByteArray());
         }
-        if (!hosts)
+        if (!where.hosts)
             s.fraGameMenuVisible = false;
-        if (leaving) {
+        if (where.leftItself) {
             s.cmdlaunchEnabled = false;
             s.cmdlaunchVisible = false;
             s.GameMenuEnabled = false;
@@ -78,8 +78,7 @@ void HutPanels::enterHut(std::optional<qint32> hut, bool hosts, bool gaming, boo
         if (!inHut) {
             s.frmGameVisible = false;
             s.FraTribePalVisible = false;
-            // A game in progress keeps the hut's colours for when it ends.
-            if (!gaming)
+            if (!where.gaming)
                 s.tribeTabVisible = false;
         }
         if (entered)
@@ -98,17 +97,21 @@ void HutPanels::followOwnState(const std::optional<QByteArray> &ownState, qint32
     const bool hosts = ownState && (*ownState == "HOST" || *ownState == "WARPHOST");
     const bool inHut = hosts || (ownState && *ownState == "CLIENT");
     const bool gaming = ownState && *ownState == "GAMING";
-    std::optional<qint32> hut = !inHut ? std::nullopt : std::optional<qint32>(hosts ? HostsOwnHut : hostSlot);
+    const std::optional<qint32> hut
+        = !inHut ? std::nullopt : std::optional<qint32>(hosts ? HostsOwnHut : hostSlot);
     if (m_left) {
-        if (inHut && (!m_leftHut || hut == m_leftHut)) {
-            // The lobby has not answered the client's leaving yet.
-            enterHut(std::nullopt, false, false, false);
+        if (!inHut || !m_leftHut || hut == m_leftHut) {
+            // The lobby has not answered the leaving, or the player has not
+            // joined again since.
+            moveTo({.gaming = gaming});
             return;
         }
+        // The lobby put the player in another hut.
         m_left = false;
         m_leftHut.reset();
+        m_joinRequested = false;
     }
-    enterHut(hut, hosts, gaming, false);
+    moveTo({.hut = hut, .hosts = hosts, .gaming = gaming});
 }
 
 void HutPanels::leaveHut()
@@ -116,8 +119,26 @@ void HutPanels::leaveHut()
     if (!m_left)
         m_leftHut = m_ownHut;
     m_left = true;
+    // A join asked for before this leaving is not the one that ends it.
+    m_joinRequested = false;
     // Whatever the panels thought the user was in, its areas go.
-    enterHut(std::nullopt, false, false, true);
+    moveTo({.leftItself = true});
+    Q_EMIT hutLeft();
+}
+
+void HutPanels::joinRequested()
+{
+    if (m_left)
+        m_joinRequested = true;
+}
+
+void HutPanels::ownStateSet()
+{
+    if (!m_left || !m_joinRequested)
+        return;
+    m_left = false;
+    m_leftHut.reset();
+    m_joinRequested = false;
 }
 
 bool HutPanels::hasLeftHutOf(qint32 hostSlot) const

@@ -81,16 +81,26 @@ public:
     // hut they were in (idle, another hut, gaming, no record), both download
     // areas hide and hold no pack.
     //
-    // After the client left a hut itself (leaveHut), a record that still
-    // says it is in that hut is the lobby not having answered yet: it counts
-    // as no hut until the record says something else.
+    // After the client left a hut itself (leaveHut) the panels show no hut
+    // until the player joins one again: a record that still names the hut
+    // left is the lobby not having answered the leaving yet.
     void followOwnState(const std::optional<QByteArray> &ownState, qint32 hostSlot = -1);
 
     // The client leaves its hut itself (its own BEIDLE: the host gone, the
-    // exit-hut picture, the leave buttons): everything of the hut goes at
-    // once, without waiting for the lobby's answer, and a hut download
-    // running for it ends without a word.
+    // exit-hut picture, the leave buttons, the game's end, a game that could
+    // not start): everything of the hut goes at once, without waiting for the
+    // lobby's answer, and a hut download running for it ends without a word.
     void leaveHut();
+    // The player's own BECLIENT, BEHOST or BEWARPHOST went out: the lobby's
+    // next word on the own state (ownStateSet) ends the leaving, so that its
+    // answer is a join like any other, even at the place the client left.
+    void joinRequested();
+    // The lobby has set the own State (a USERSTATE for the own slot), before
+    // the views hear of it.
+    void ownStateSet();
+    // True from leaveHut until the lobby answers the player's next join: no
+    // hut is the player's, and nothing of one is launched.
+    bool hasLeftHut() const { return m_left; }
     // True after leaveHut while the own record still names the hut of the
     // host at `hostSlot` (nothing more is said or done for that hut).
     bool hasLeftHutOf(qint32 hostSlot) const;
@@ -153,6 +163,8 @@ Q_SIGNALS:
     // The area let go of the pack of a running download (another pack, the
     // hut left): the download ends without a word to the lobby.
     void downloadLetGo(bool map);
+    // The client has left its hut itself (leaveHut).
+    void hutLeft();
 
 private:
     struct PackArea
@@ -168,10 +180,18 @@ private:
     static void showArea(State &s, bool map, const PackArea &area);
     // Lets go of the area's pack; true when a download of it was running.
     bool letGoOfPack(State &s, bool map, const QByteArray &pack);
-    // The hut the user is in now (the host's slot, HostsOwnHut, or none).
-    // `leaving`: the areas let go of their packs even when the panels
-    // thought the user in no hut.
-    void enterHut(std::optional<qint32> hut, bool hosts, bool gaming, bool leaving);
+    // Where the own user is, as the panels take it.
+    struct Whereabouts
+    {
+        std::optional<qint32> hut {};   // the host's slot, HostsOwnHut, or none
+        bool hosts = false;
+        bool gaming = false;         // a game in progress keeps the hut's colours
+        // The client left by itself: the areas let go of their packs even
+        // when the panels thought the user in no hut, and nothing of the hut
+        // can be launched.
+        bool leftItself = false;
+    };
+    void moveTo(const Whereabouts &where);
 
     State m_state;
     PackArea m_map;
@@ -179,7 +199,9 @@ private:
     bool m_ownInHut = false;
     static constexpr qint32 HostsOwnHut = -2;
     std::optional<qint32> m_ownHut;
-    // The hut the client left itself, while the own record may still name it.
+    // The hut the client left itself (none known: any hut), until the
+    // lobby answers the player's next join.
     bool m_left = false;
     std::optional<qint32> m_leftHut;
+    bool m_joinRequested = false;
 };

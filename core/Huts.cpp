@@ -37,6 +37,9 @@ Huts::Huts(ClientState &state_, const InstalledPacks &packs, CommandSink &comman
             followOwnState();
         }
     });
+    // A host that left its hut itself hosts anew when it hosts again: its
+    // options go to the new hut.
+    QObject::connect(&panels, &HutPanels::hutLeft, &options, [this] { options.OwnStateChanged(); });
     // A whole table refreshed (cleared for a new login) or a new lobby view.
     QObject::connect(&events, &LobbyEvents::userListChanged, &panels, [this] { followOwnState(); });
     QObject::connect(&events, &LobbyEvents::lobbyShown, &panels, [this] { followOwnState(); });
@@ -70,5 +73,7 @@ void Huts::fillUserStateHooks(UserStateHandlers::Hooks &hooks)
     hooks.closePingProbe = [this] { ping.ClosePingProbe(); };
     hooks.pingProbeConnected = [this] { return ping.PingProbeConnected(); };
     hooks.showGamePanel = [this] { panels.showGamePanel(); };
-    hooks.hideGameAndTribePanels = [this] { panels.leaveHut(); };
+    hooks.leaveHut = [this] { panels.leaveHut(); };
+    hooks.hasLeftHutOf = [this](qint32 hostSlot) { return panels.hasLeftHutOf(hostSlot); };
+    hooks.ownStateSet = [this] { panels.ownStateSet(); };
 }

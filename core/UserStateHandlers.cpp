@@ -81,17 +81,22 @@ void UserStateHandlers::USERSTATE(const LobbyMessage &m)
     // The host of the own hut went away: leave the hut ourselves.
     if (u && isHostState(u->State)) {
         UserRecord *own = m_state.own();
+        // A hut the client has left already (the lobby not having answered)
+        // is not left twice: a second BEIDLE could undo a join asked for since.
+        const bool leftAlready = m_hooks.hasLeftHutOf && m_hooks.hasLeftHutOf(s);
         if (own && own->State == "CLIENT" && own->HostSlot == s && newState != "HOST"
-            && newState != "GAMING" && newState != "WARPHOST") {
+            && newState != "GAMING" && newState != "WARPHOST" && !leftAlready) {
             m_commands.SendCommand("BEIDLE");
-            if (m_hooks.hideGameAndTribePanels)
-                m_hooks.hideGameAndTribePanels();
+            if (m_hooks.leaveHut)
+                m_hooks.leaveHut();
             own->CustomPals = false;
         }
     }
 
     if (u)
         u->State = newState;
+    if (u && s == ownSlot && m_hooks.ownStateSet)
+        m_hooks.ownStateSet();
 
     if (newState == "CLIENT") {
         const qint32 hostSlot = m.slot(3);

@@ -45,9 +45,14 @@ public:
 
         // The hut area (frmGame): shown and brought to the front.
         std::function<void()> showGamePanel;
-        // The hut's host went away and the client has sent "BEIDLE": the hut
-        // area goes with frmGame, FraTribePal and both pack panels, at once.
-        std::function<void()> hideGameAndTribePanels;
+        // The hut's host went away and the client has sent "BEIDLE": the
+        // client leaves the hut itself, and everything of it goes at once.
+        std::function<void()> leaveHut;
+        // True when the client has already left the hut of the host at the
+        // slot itself: nothing more is sent for it.
+        std::function<bool(qint32 hostSlot)> hasLeftHutOf;
+        // A "USERSTATE" for the own slot, before the views hear of it.
+        std::function<void()> ownStateSet;
     };
 
     UserStateHandlers(ClientState &state, CommandSink &commands, LobbyEvents &events,

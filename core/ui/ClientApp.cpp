@@ -263,6 +263,9 @@ void ClientApp::createWindows()
     // look-up lets go of is dropped.
     exitHooks.stopEverything = [this] {
         m_dispatcher.shut();
+        // A hut download between its unpack and its answer says nothing more.
+        if (m_caps->packDownloads)
+            m_caps->packDownloads->connectionLost();
         m_dialogs->close();
         UrlDownload::cancelAll();
         PageFetch::abortAll();
@@ -392,6 +395,8 @@ void ClientApp::createCapabilities()
         s.ClosePingHost = [&huts] { huts.ping.ClosePingHost(); };
         s.ClosePingProbe = [&huts] { huts.ping.ClosePingProbe(); };
         s.HideGamePanel = [&huts] { huts.panels.hideGamePanel(); };
+        s.LeaveHut = [&huts] { huts.panels.leaveHut(); };
+        s.HutLeft = [&huts] { return huts.panels.hasLeftHut(); };
         s.LocalIP = [this] { return m_connection->LocalIP(); };
         // The pack installs and restores (InstallMappack ... RestoreModBackup)
         // are filled by the packs block through gameWatch->services().

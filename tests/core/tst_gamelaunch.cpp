@@ -1,6 +1,8 @@
+#include "core/HutPanels.h"
 #include "tests/core/GameTestRig.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QtTest>
 
 class tst_GameLaunch : public QObject
@@ -28,7 +30,41 @@ private Q_SLOTS:
     void exitTakenDuringTheWarpStart();
     void launchRecordsWhatItDid_data();
     void launchRecordsWhatItDid();
+    void launchAfterTheGameEnds_data();
+    void launchAfterTheGameEnds();
+    void launchForAHutLeft_data();
+    void launchForAHutLeft();
 };
+
+namespace {
+
+constexpr char LeftHutLine[] = "You are in no hut (you left it, or its game is over): the launch message is ignored.";
+constexpr char RunningLine[] = "A game is already running: the new launch message is ignored.";
+
+// The rig's launch and watch with the hut's panels, as the client wires them.
+struct HutAround
+{
+    HutPanels panels;
+
+    explicit HutAround(GameTestRig &rig)
+    {
+        GameServices &s = rig.watch->services();
+        s.LeaveHut = [this] { panels.leaveHut(); };
+        s.HutLeft = [this] { return panels.hasLeftHut(); };
+        follow(rig);
+    }
+    void follow(GameTestRig &rig) { panels.followOwnState(rig.state.own()->State, rig.state.own()->HostSlot); }
+    // The player joins (hosts) again and the lobby answers.
+    void joinAgain(GameTestRig &rig, const QByteArray &state)
+    {
+        panels.joinRequested();
+        rig.state.own()->State = state;
+        panels.ownStateSet();
+        follow(rig);
+    }
+};
+
+} // namespace
 
 void tst_GameLaunch::commandLine_data()
 {
@@ -108,8 +144,6 @@ void tst_GameLaunch::hostLaunchOrder()
     QCOMPARE(rig.watch->GameTaskId(), qint64(4242));
     QVERIFY(game.Session.underWay());
     QCOMPARE(game.Session.launched().GameRole, QByteArray("HOST"));
-    QCOMPARE(game.Session.launched().GameMappack, QByteArray("1234ABCD"));
-    QCOMPARE(game.Session.launched().GameModpack, QByteArray("OFF"));
     QCOMPARE(game.JoinCheckTicks, 0);
     QVERIFY(!game.CheatDetected);
     QVERIFY(rig.watch->gamingTimer().isActive());
@@ -170,7 +204,6 @@ void tst_GameLaunch::joinLaunchOrder()
     };
     QCOMPARE(rig.log, expected);
     QCOMPARE(rig.state.Game.Session.launched().GameRole, QByteArray("CLIENT"));
-    QCOMPARE(rig.state.Game.Session.launched().GameMappack, QByteArray("1234ABCD"));
     QVERIFY(rig.watch->joinTimer().isActive());
     QVERIFY(!rig.chat.hasSystemMessage("Setting Up Tribe Colors.."));
 }
@@ -206,7 +239,7 @@ void tst_GameLaunch::warpHost()
     rig.setUpHut(true);
     rig.dispatcher.dispatch(LobbyMessage("EAEXECHOST 4"));
     QVERIFY(rig.state.Game.Session.underWay());
-    QVERIFY(rig.watch->isWatching());
+    QVERIFY(rig.state.Game.Session.running());
     rig.state.own()->State = "WARPHOST";
     rig.log.clear();
     rig.chat.clear();
@@ -215,7 +248,7 @@ void tst_GameLaunch::warpHost()
     QVERIFY(rig.chat.systemMessages.isEmpty());
     QCOMPARE(rig.fakeStarter.calls.size(), 1);
     QVERIFY(rig.state.Game.Session.underWay());
-    QVERIFY(rig.watch->isWatching());
+    QVERIFY(rig.state.Game.Session.running());
     QVERIFY(rig.watch->gamingTimer().isActive());
     QCOMPARE(rig.state.Game.GamePid, qint64(4242));
     QCOMPARE(rig.state.Game.Session.launched().GameRole, QByteArray("HOST"));
@@ -260,9 +293,8 @@ void tst_GameLaunch::gameThatCannotStart()
                                       + (gameFolderKnown ? QDir(rig.gameFolder()).filePath("poptb.exe").toLocal8Bit()
                                                          : QByteArray("poptb.exe"))));
     QCOMPARE(rig.state.Game.GamePid, qint64(-1));
-    QVERIFY(!rig.state.Game.Session.underWay());
+    QVERIFY(!rig.state.Game.Session.underWay()); // the client may exit
     QVERIFY(!rig.state.own()->CustomPals);
-    QVERIFY(!rig.watch->isWatching()); // the client may exit
     QVERIFY(!rig.watch->joinTimer().isActive());
     QVERIFY(!rig.points.isListening());
     QVERIFY(!rig.points.isLogOpen());
@@ -326,14 +358,12 @@ void tst_GameLaunch::gameEndingWhileLaunching()
     QCOMPARE(pauses, 2);
     QVERIFY(!rig.commands.contains("POPULOUS OFF"));
     QVERIFY(rig.state.Game.Session.running());
-    QVERIFY(rig.watch->isWatching());
 
     rig.watch->tmrGaming_Timer();
     QCOMPARE(pauses, 3); // the end of the game's own
     QVERIFY(rig.commands.contains("POPULOUS OFF"));
     QVERIFY(!rig.state.Game.Session.underWay());
     QVERIFY(!rig.watch->joinTimer().isActive());
-    QVERIFY(!rig.watch->isWatching());
 }
 
 void tst_GameLaunch::exitDuringTheLaunch_data()
@@ -386,7 +416,6 @@ void tst_GameLaunch::exitDuringTheLaunch()
     QCOMPARE(rig.fakeStarter.calls.size(), 1);
     QVERIFY(rig.commands.contains("POPULOUS ON"));
     QVERIFY(rig.state.Game.Session.running());
-    QVERIFY(rig.watch->isWatching());
     QVERIFY(rig.watch->joinTimer().isActive());
 
     // While the game runs a close waits for its OK, as it always did.
@@ -468,11 +497,121 @@ void tst_GameLaunch::launchRecordsWhatItDid()
     rig.dispatcher.dispatch(LobbyMessage(host ? "EAEXECHOST 4" : "EAEXECJOIN 4 203.0.113.9"));
     const LaunchRecord &record = rig.state.Game.Session.launched();
     QCOMPARE(record.GameRole, host ? QByteArray("HOST") : QByteArray("CLIENT"));
-    QCOMPARE(record.GameMappack, QByteArray("1234ABCD"));
-    QCOMPARE(record.GameModpack, QByteArray("OFF"));
-    QCOMPARE(record.PalettesInstalled, customPals);
+    QCOMPARE(rig.log.count("<InstallMappack 1234ABCD>"), 1);
+    QCOMPARE(rig.log.count("<InstallModpack OFF>"), 1);
+    QCOMPARE(rig.log.count("<InstallTribePalettes>"), customPals ? 1 : 0);
     QCOMPARE(record.LevelHeadersBackedUp, !hutMappackOn);
     QCOMPARE(rig.log.contains("<BackupPackLevelHeaders>"), !hutMappackOn);
+}
+
+void tst_GameLaunch::launchAfterTheGameEnds_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::addColumn<QByteArray>("when");
+    for (bool host : {true, false}) {
+        for (const char *when : {"in the end's event run", "during the restores", "after the end"})
+            QTest::addRow("%s, %s", host ? "host" : "joiner", when) << host << QByteArray(when);
+    }
+}
+
+// The game's end leaves the hut ("BEIDLE"): a launch message delivered while
+// the game ends, or read after it, starts no second game until the player
+// joins a hut again; the status line says why.
+void tst_GameLaunch::launchAfterTheGameEnds()
+{
+    QFETCH(bool, host);
+    QFETCH(QByteArray, when);
+    GameTestRig rig;
+    rig.setUpHut(host);
+    HutAround hut(rig);
+    const LobbyMessage again(host ? "EAEXECHOST 4" : "EAEXECJOIN 4 203.0.113.9");
+    rig.dispatcher.dispatch(again);
+    QCOMPARE(rig.fakeStarter.calls.size(), 1);
+    rig.state.own()->State = "GAMING";
+    hut.follow(rig);
+
+    bool handled = false;
+    const auto deliver = [&] {
+        rig.dispatcher.dispatch(again);
+        handled = true;
+    };
+    GameServices &s = rig.watch->services();
+    QObject context;
+    if (when == "in the end's event run") {
+        s.ProcessEvents = [&] {
+            if (!handled)
+                deliver();
+        };
+    } else if (when == "during the restores") {
+        // It arrives while the files go back and is read once the end is done.
+        s.RestoreMapBackup = [&] { QTimer::singleShot(0, &context, deliver); };
+    }
+    rig.fakeStarter.exitGame();
+    rig.watch->tmrGaming_Timer();
+    QVERIFY(rig.commands.contains("POPULOUS OFF"));
+    if (when == "after the end")
+        deliver();
+    QTRY_VERIFY_WITH_TIMEOUT(handled, 5000);
+    QVERIFY(!rig.state.Game.Session.underWay());
+
+    QCOMPARE(rig.fakeStarter.calls.size(), 1);
+    QCOMPARE(rig.commands.withWord("PATH").size(), 1);
+    QVERIFY(!rig.watch->gamingTimer().isActive());
+    QVERIFY(rig.chat.hasSystemMessage(when == "in the end's event run" ? RunningLine : LeftHutLine));
+
+    // The lobby's word that the player is idle does not end the leaving; a join does.
+    rig.state.own()->State = "IDLE";
+    hut.follow(rig);
+    rig.dispatcher.dispatch(again);
+    QCOMPARE(rig.fakeStarter.calls.size(), 1);
+    hut.joinAgain(rig, host ? "HOST" : "CLIENT");
+    rig.dispatcher.dispatch(again);
+    QCOMPARE(rig.fakeStarter.calls.size(), 2);
+    QVERIFY(rig.state.Game.Session.running());
+}
+
+void tst_GameLaunch::launchForAHutLeft_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QByteArray>("how");
+    QTest::newRow("joiner left") << QByteArray("EAEXECJOIN 4 203.0.113.9") << QByteArray("CLIENT") << QByteArray("left");
+    QTest::newRow("host left") << QByteArray("EAEXECHOST 4") << QByteArray("HOST") << QByteArray("left");
+    QTest::newRow("warp host left") << QByteArray("EAEXECHOSTWARP") << QByteArray("WARPHOST") << QByteArray("left");
+    QTest::newRow("joiner whose game could not start")
+        << QByteArray("EAEXECJOIN 4 203.0.113.9") << QByteArray("CLIENT") << QByteArray("no start");
+    QTest::newRow("host whose game could not start")
+        << QByteArray("EAEXECHOST 4") << QByteArray("HOST") << QByteArray("no start");
+}
+
+// A launch message for a hut the client left itself (a game that could not
+// start leaves it too) starts nothing and sends nothing, with a status line.
+void tst_GameLaunch::launchForAHutLeft()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, state);
+    QFETCH(QByteArray, how);
+    GameTestRig rig;
+    rig.setUpHut(state != "CLIENT").State = state;
+    HutAround hut(rig);
+    if (how == "left") {
+        hut.panels.leaveHut();
+    } else {
+        rig.fakeStarter.failStart = true;
+        rig.dispatcher.dispatch(LobbyMessage(message));
+        QVERIFY(rig.commands.contains("BEIDLE"));
+        rig.fakeStarter.failStart = false;
+    }
+    QVERIFY(hut.panels.hasLeftHut());
+    const qsizetype before = rig.log.size();
+    rig.dispatcher.dispatch(LobbyMessage(message));
+    QCOMPARE(rig.log.mid(before), QList<QByteArray>());
+    QCOMPARE(rig.fakeStarter.calls.size(), how == "left" ? 0 : 1);
+    QVERIFY(rig.chat.hasSystemMessage(LeftHutLine));
+
+    hut.joinAgain(rig, state);
+    rig.dispatcher.dispatch(LobbyMessage(message));
+    QVERIFY(rig.commands.contains("BEGAMING"));
 }
 
 QTEST_GUILESS_MAIN(tst_GameLaunch)

@@ -61,8 +61,8 @@ class tst_GameWatch : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void idleWithoutTask_data();
-    void idleWithoutTask();
+    void idleBeforeHandOver_data();
+    void idleBeforeHandOver();
     void runningGameArmsAntiCheat();
     void pointReport_data();
     void pointReport();
@@ -85,23 +85,24 @@ private Q_SLOTS:
     void findsTheGameProcess();
 };
 
-void tst_GameWatch::idleWithoutTask_data()
+void tst_GameWatch::idleBeforeHandOver_data()
 {
-    QTest::addColumn<qint64>("taskId");
-    QTest::newRow("0") << qint64(0);
-    QTest::newRow("-1") << qint64(-1);
+    QTest::addColumn<bool>("launching");
+    QTest::newRow("no game") << false;
+    QTest::newRow("launch not done") << true;
 }
 
-void tst_GameWatch::idleWithoutTask()
+// The gaming timer polls only the game the launch has handed over.
+void tst_GameWatch::idleBeforeHandOver()
 {
-    QFETCH(qint64, taskId);
+    QFETCH(bool, launching);
     GameTestRig rig;
     rig.setUpHut(true);
-    rig.state.Game.Session.begin("HOST");
-    rig.watch->watchGame(taskId);
+    if (launching)
+        rig.state.Game.Session.begin("HOST");
     rig.watch->tmrGaming_Timer();
     QVERIFY(rig.log.isEmpty());
-    QVERIFY(rig.watch->isWatching());
+    QCOMPARE(rig.state.Game.Session.underWay(), launching);
 }
 
 void tst_GameWatch::runningGameArmsAntiCheat()
@@ -172,7 +173,7 @@ void tst_GameWatch::pointReport()
     QVERIFY(rig.chat.systemMessages.indexOf(status) > rig.chat.systemMessages.indexOf("Welcome back!"));
     QVERIFY(!QFile::exists(rig.pointsFile()));
     QVERIFY(!rig.state.Game.Session.underWay());
-    QVERIFY(!rig.watch->isWatching());
+    QVERIFY(!rig.watch->gamingTimer().isActive());
     QVERIFY(!rig.watch->joinTimer().isActive());
     QVERIFY(!rig.watch->antiCheatTimer().isActive());
     QCOMPARE(rig.watch->GameTaskId(), qint64(0));
@@ -286,7 +287,7 @@ void tst_GameWatch::failurePath()
     QVERIFY(rig.chat.hasSystemMessage("Points Server Crashed - Error in Delivery"));
     QVERIFY(!rig.state.Game.Session.underWay());
     QVERIFY(!rig.state.Game.GamePatched);
-    QVERIFY(!watch.isWatching());
+    QVERIFY(!watch.gamingTimer().isActive());
     QVERIFY(!rig.points.isListening());
 }
 

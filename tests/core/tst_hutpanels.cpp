@@ -13,6 +13,8 @@ private Q_SLOTS:
     void followsOwnState();
     void ownLeavingGoesAtOnce_data();
     void ownLeavingGoesAtOnce();
+    void joinAfterLeavingIsAJoin_data();
+    void joinAfterLeavingIsAJoin();
     void downloadAreaHoldsItsPack();
 };
 
@@ -70,11 +72,14 @@ void tst_HutPanels::ownLeavingGoesAtOnce_data()
     QTest::addColumn<QByteArray>("next");        // what the record says next
     QTest::addColumn<qint32>("nextHost");
     QTest::addColumn<bool>("areaAfter");
-    QTest::newRow("client, lobby silent") << QByteArray("CLIENT") << QByteArray("CLIENT") << qint32(3) << false;
-    QTest::newRow("client, lobby answers idle") << QByteArray("CLIENT") << QByteArray("IDLE") << qint32(3) << false;
-    QTest::newRow("client, then another hut") << QByteArray("CLIENT") << QByteArray("CLIENT") << qint32(4) << true;
-    QTest::newRow("host, lobby silent") << QByteArray("HOST") << QByteArray("HOST") << qint32(0) << false;
-    QTest::newRow("host, then a client") << QByteArray("HOST") << QByteArray("CLIENT") << qint32(4) << true;
+    QTest::addColumn<bool>("leftAfter");
+    QTest::newRow("client, lobby silent") << QByteArray("CLIENT") << QByteArray("CLIENT") << qint32(3) << false << true;
+    QTest::newRow("client, lobby answers idle")
+        << QByteArray("CLIENT") << QByteArray("IDLE") << qint32(3) << false << true;
+    QTest::newRow("client, then another hut")
+        << QByteArray("CLIENT") << QByteArray("CLIENT") << qint32(4) << true << false;
+    QTest::newRow("host, lobby silent") << QByteArray("HOST") << QByteArray("HOST") << qint32(0) << false << true;
+    QTest::newRow("host, then a client") << QByteArray("HOST") << QByteArray("CLIENT") << qint32(4) << true << false;
 }
 
 void tst_HutPanels::ownLeavingGoesAtOnce()
@@ -83,6 +88,7 @@ void tst_HutPanels::ownLeavingGoesAtOnce()
     QFETCH(QByteArray, next);
     QFETCH(qint32, nextHost);
     QFETCH(bool, areaAfter);
+    QFETCH(bool, leftAfter);
     HutPanels panels;
     panels.followOwnState(state, 3);
     panels.ownStateRefreshed(state == "HOST");
@@ -117,7 +123,66 @@ void tst_HutPanels::ownLeavingGoesAtOnce()
 
     panels.followOwnState(next, nextHost);
     QCOMPARE(panels.state().frmGameVisible, areaAfter);
-    QVERIFY(!panels.hasLeftHutOf(3) || next == state);
+    QCOMPARE(panels.hasLeftHut(), leftAfter);
+}
+
+// The own leaving lasts until the lobby answers the player's next join; that
+// answer is a join like any other, at the place left or elsewhere.
+void tst_HutPanels::joinAfterLeavingIsAJoin_data()
+{
+    QTest::addColumn<QByteArray>("state");       // the own state in the hut left
+    QTest::addColumn<bool>("lobbyAnswersIdle");  // to the BEIDLE, before the join
+    QTest::addColumn<bool>("joinAsked");         // the player's own BECLIENT/BEHOST
+    QTest::addColumn<QByteArray>("answer");      // the lobby's USERSTATE for the own slot
+    QTest::addColumn<qint32>("answerHost");
+    QTest::addColumn<bool>("inHut");
+    QTest::newRow("client, silent, same place") << QByteArray("CLIENT") << false << true << QByteArray("CLIENT") << 3 << true;
+    QTest::newRow("client, idle, same hut") << QByteArray("CLIENT") << true << true << QByteArray("CLIENT") << 3 << true;
+    QTest::newRow("client, silent, as host") << QByteArray("CLIENT") << false << true << QByteArray("HOST") << 3 << true;
+    QTest::newRow("host, silent, hosts again") << QByteArray("HOST") << false << true << QByteArray("HOST") << 0 << true;
+    QTest::newRow("host, idle, hosts again") << QByteArray("HOST") << true << true << QByteArray("HOST") << 0 << true;
+    QTest::newRow("no join asked") << QByteArray("CLIENT") << false << false << QByteArray("CLIENT") << 3 << false;
+    QTest::newRow("no join asked, idle") << QByteArray("CLIENT") << true << false << QByteArray("CLIENT") << 3 << false;
+}
+
+void tst_HutPanels::joinAfterLeavingIsAJoin()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(bool, lobbyAnswersIdle);
+    QFETCH(bool, joinAsked);
+    QFETCH(QByteArray, answer);
+    QFETCH(qint32, answerHost);
+    QFETCH(bool, inHut);
+    HutPanels panels;
+    panels.followOwnState(state, 3);
+    // A join asked for before the leaving is not the one that ends it.
+    panels.joinRequested();
+    panels.leaveHut();
+    QVERIFY(panels.hasLeftHut());
+    if (lobbyAnswersIdle) {
+        panels.ownStateSet();
+        panels.followOwnState(QByteArray("IDLE"), 3);
+        QVERIFY(panels.hasLeftHut());
+    }
+    if (joinAsked)
+        panels.joinRequested();
+    // Until the lobby answers, the old record brings nothing back.
+    panels.followOwnState(state, 3);
+    QVERIFY(!panels.state().frmGameVisible);
+    QVERIFY(panels.hasLeftHut());
+
+    panels.ownStateSet();
+    panels.followOwnState(answer, answerHost);
+    panels.ownStateRefreshed(answer == "HOST");
+    QCOMPARE(panels.hasLeftHut(), !inHut);
+    QCOMPARE(panels.state().frmGameVisible, inHut);
+    QCOMPARE(panels.state().cmdlaunchVisible, inHut && answer == "HOST");
+    if (answer == "CLIENT") {
+        panels.hutPackChosen(true, "0A0B0C0D");
+        QCOMPARE(panels.awaitsPack(true, "0A0B0C0D"), inHut);
+        panels.hutPackLookedUp(true, "http://packs.example/p.zip");
+        QCOMPARE(panels.beginDownload(true, "0A0B0C0D").isEmpty(), !inHut);
+    }
 }
 
 // The download area keeps the host's address and its button; a download

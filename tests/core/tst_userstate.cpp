@@ -25,6 +25,8 @@ class tst_UserState : public QObject
         LobbyConnection connection{state, dispatcher};
         UserStateHandlers handlers{state, connection, events};
         QStringList hookCalls;
+        qint32 leftHut = -1;
+        QList<QByteArray> ownStateSets;   // the own State as each own USERSTATE set it
         int synced = 0;
         bool listening = false;
         bool probe = false;
@@ -45,7 +47,9 @@ class tst_UserState : public QObject
             hooks.closePingProbe = [this] { hookCalls << "closeProbe"; probe = false; };
             hooks.pingProbeConnected = [this] { return probe; };
             hooks.showGamePanel = [this] { hookCalls << "showGame"; };
-            hooks.hideGameAndTribePanels = [this] { hookCalls << "hidePanels"; };
+            hooks.leaveHut = [this] { hookCalls << "leaveHut"; };
+            hooks.hasLeftHutOf = [this](qint32 hostSlot) { return hostSlot == leftHut; };
+            hooks.ownStateSet = [this] { ownStateSets << state.Users.at(state.CurrentUser.OwnSlot)->State; };
             handlers.setHooks(hooks);
         }
 
@@ -88,6 +92,7 @@ private Q_SLOTS:
     void hostGone_data();
     void hostGone();
     void joinerGetsOptions();
+    void ownStateSetTellsTheHut();
     void pingSocketsFollowOwnState();
     void realHutPingListenerOpensAndCloses();
     void gamePanelOnlyForOwnHut();
@@ -263,31 +268,36 @@ void tst_UserState::statusAndGameText()
 void tst_UserState::hostGone_data()
 {
     QTest::addColumn<QByteArray>("newState");
+    QTest::addColumn<bool>("leftAlready");   // the client left the hut itself before
     QTest::addColumn<bool>("leaves");
-    QTest::newRow("idle") << QByteArray("IDLE") << true;
-    QTest::newRow("empty") << QByteArray("") << true;
-    QTest::newRow("client elsewhere") << QByteArray("CLIENT 9 1") << true;
-    QTest::newRow("gaming") << QByteArray("GAMING") << false;
-    QTest::newRow("host again") << QByteArray("HOST 3 NONE") << false;
-    QTest::newRow("warphost") << QByteArray("WARPHOST 3 NONE") << false;
+    QTest::newRow("idle") << QByteArray("IDLE") << false << true;
+    QTest::newRow("empty") << QByteArray("") << false << true;
+    QTest::newRow("client elsewhere") << QByteArray("CLIENT 9 1") << false << true;
+    QTest::newRow("gaming") << QByteArray("GAMING") << false << false;
+    QTest::newRow("host again") << QByteArray("HOST 3 NONE") << false << false;
+    QTest::newRow("warphost") << QByteArray("WARPHOST 3 NONE") << false << false;
+    QTest::newRow("idle, hut left already") << QByteArray("IDLE") << true << false;
 }
 
 void tst_UserState::hostGone()
 {
     QFETCH(QByteArray, newState);
+    QFETCH(bool, leftAlready);
     QFETCH(bool, leaves);
     Rig rig;
     QVERIFY(rig.start());
     rig.state.CurrentUser.OwnSlot = 2;
     QVERIFY(rig.feed({"USER 9 other 9.9.9.9 user 9 m", "USER 4 host 4.4.4.4 user 4 m",
                       "USER 2 me 2.2.2.2 user 2 m", "USERSTATE 4 HOST 3 NONE", "USERSTATE 2 CLIENT 4 1"}));
-    rig.state.Users.at(2)->CustomPals = true;
+    if (leftAlready)
+        rig.leftHut = 4;
+    rig.state.Users.at(2)->CustomPals = !leftAlready;
     rig.hookCalls.clear();
     QVERIFY(rig.feed({"USERSTATE 4 " + newState}));
     QVERIFY(rig.flushClient());
     QCOMPARE(int(rig.server.messages(0).count("BEIDLE")), leaves ? 1 : 0);
-    QCOMPARE(rig.hookCalls.contains("hidePanels"), leaves);
-    QCOMPARE(rig.state.Users.at(2)->CustomPals, !leaves);
+    QCOMPARE(rig.hookCalls.contains("leaveHut"), leaves);
+    QCOMPARE(rig.state.Users.at(2)->CustomPals, !leaves && !leftAlready);
 }
 
 void tst_UserState::joinerGetsOptions()
@@ -307,6 +317,20 @@ void tst_UserState::joinerGetsOptions()
     QVERIFY(rig.feed({"USERSTATE 7 CLIENT 6"}));
     QCOMPARE(rig.hookCalls, QStringList{"options"});
     QCOMPARE(rig.state.Users.at(7)->HostSlot, 6);
+}
+
+// The hut hears of every "USERSTATE" for the own slot, once the record holds
+// the new State (an answer to a join after an own leaving is a join), and of
+// no other user's.
+void tst_UserState::ownStateSetTellsTheHut()
+{
+    Rig rig;
+    QVERIFY(rig.start());
+    rig.state.CurrentUser.OwnSlot = 2;
+    QVERIFY(rig.feed({"USER 2 me 2.2.2.2 user 2 m", "USER 3 host 3.3.3.3 user 3 m", "USERSTATE 3 HOST 4 NONE",
+                      "USERSTATE 2 CLIENT 3 1", "USERSTATE 3 HOST 4 NONE", "USERSTATE 2 CLIENT 3 1",
+                      "USERSTATE 2 IDLE", "USERSTATE 9 HOST 2 NONE"}));
+    QCOMPARE(rig.ownStateSets, (QList<QByteArray>{"CLIENT", "CLIENT", "IDLE"}));
 }
 
 void tst_UserState::pingSocketsFollowOwnState()

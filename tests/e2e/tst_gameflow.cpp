@@ -127,7 +127,7 @@ void tst_GameFlow::hostGame()
 
     // The game folder is exactly as it was.
     QCOMPARE(difference(before, snapshot(client.files.setup.GamePath)), QString());
-    QVERIFY(!client.watch->isWatching()); // the client may exit
+    QVERIFY(!client.state.Game.Session.underWay()); // the client may exit
     QVERIFY(!client.points.isListening());
 
     if (!installExe) {

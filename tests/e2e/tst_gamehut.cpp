@@ -223,7 +223,7 @@ void tst_GameHut::hostJoinPlayAndRestore()
         QTRY_VERIFY_WITH_TIMEOUT(!c.state.Game.Session.underWay(), 5000);
         QCOMPARE(gameMessages(lobby.messages(i)), i == 0 ? hostExpected : joinExpected);
         QCOMPARE(difference(before[i], snapshot(c.state.Setup.GamePath)), QString());
-        QVERIFY(!c.watch->isWatching());
+        QVERIFY(!c.state.Game.Session.underWay());
         QVERIFY(c.errors.calls.isEmpty());
         QVERIFY(c.files.chat.hasSystemMessage("Tribe Colors Successfully Setup!"));
     }

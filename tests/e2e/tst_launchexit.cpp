@@ -7,12 +7,18 @@
 //   the client may exit.
 // - The end of a game puts back what the launch did: a pack message from the
 //   host during the game changes nothing about what is restored.
+// - The game's end leaves the hut: a launch message that comes with it, or
+//   after it, starts no second game until the player joins a hut again.
 #include "core/ClientExit.h"
 #include "core/Dispatcher.h"
 #include "core/ui/ClientApp.h"
 #include "core/ui/LoginForm.h"
 #include "core/util/Ini.h"
+#include "lobby/ui/ChatView.h"
+#include "lobby/ui/CreateHutPanel.h"
+#include "lobby/ui/HutButtons.h"
 #include "lobby/ui/LobbyForm.h"
+#include "tests/e2e/HutTreeClicks.h"
 #include "tests/fixtures/FreePort.h"
 #include "tests/fixtures/LobbyServer.h"
 #include "tests/fixtures/TestFiles.h"
@@ -155,6 +161,8 @@ private Q_SLOTS:
     void exitDuringTheLaunch();
     void packMessageDuringTheGame();
     void exitUnloadsEveryWindow();
+    void launchAfterTheGameEnds_data();
+    void launchAfterTheGameEnds();
 };
 
 void tst_LaunchExit::exitDuringTheLaunch_data()
@@ -291,6 +299,84 @@ void tst_LaunchExit::exitUnloadsEveryWindow()
             shown << QString::fromLatin1(w->metaObject()->className());
     }
     QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u' ')));
+}
+
+void tst_LaunchExit::launchAfterTheGameEnds_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::addColumn<QByteArray>("when");
+    for (const bool host : {true, false}) {
+        for (const char *when : {"with the game's end", "after the game's end"})
+            QTest::addRow("%s, %s", host ? "host" : "joiner", when) << host << QByteArray(when);
+    }
+}
+
+// The lobby sends a launch message again as the game ends, or after it: the
+// client, idle since its BEIDLE, starts no second game and says why; when the
+// player joins (hosts) again, a launch goes as ever.
+void tst_LaunchExit::launchAfterTheGameEnds()
+{
+    QFETCH(bool, host);
+    QFETCH(QByteArray, when);
+    LaunchClient c;
+    c.start(host);
+    if (QTest::currentTestFailed())
+        return;
+    ClientApp &app = *c.app;
+    const QByteArray own = QByteArray::number(host ? HostSlot : JoinSlot);
+    const QByteArray launch = host ? "EAEXECHOST 4" : "EAEXECJOIN 4 127.0.0.1";
+    const auto chat = [&app] {
+        return qobject_cast<ChatView *>(app.lobbyForm().placed(LobbyForm::Place::ChatView))->toPlainText();
+    };
+    c.lobby.send(0, launch);
+    QVERIFY(c.lobby.waitForMessage(0, "POPULOUS ON", 10000));
+    c.lobby.send(0, "USERSTATE " + own + " GAMING");
+    QTRY_COMPARE(app.state().own()->State, QByteArray("GAMING"));
+
+    if (when == "with the game's end")
+        c.lobby.respond("POPULOUS", [&](int client, const QList<QByteArray> &w) {
+            if (w.value(1) == "OFF")
+                c.lobby.send(client, launch);
+        });
+    c.games.exitGame();
+    QVERIFY(c.lobby.waitForMessage(0, "POPULOUS OFF", 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!app.state().Game.Session.underWay(), 5000);
+    if (when == "after the game's end")
+        c.lobby.send(0, launch);
+    QTRY_VERIFY_WITH_TIMEOUT(chat().contains(QLatin1String("launch message is ignored")), 5000);
+    // The lobby takes the leaving in; a launch message then still starts nothing.
+    c.lobby.send(0, "USERSTATE " + own + " IDLE");
+    c.lobby.send(0, launch);
+    QTRY_COMPARE_WITH_TIMEOUT(chat().count(QLatin1String("launch message is ignored")), 2, 5000);
+    QCOMPARE(c.games.calls.size(), 1);
+    QCOMPARE(c.count("POPULOUS ON"), 1);
+    QVERIFY(!app.state().Game.Session.underWay());
+
+    // The player joins (hosts) again with real clicks, and the lobby answers;
+    // joining checks for the executable the options chose.
+    writeFile(c.gameFile(app.state().Setup.GameExeName.constData()), "MZ");
+    c.lobby.respond("BEHOST", [&](int client, const QList<QByteArray> &) {
+        c.lobby.send(client, "USERSTATE " + own + " HOST 2 NONE");
+    });
+    c.lobby.respond("BECLIENT", [&](int client, const QList<QByteArray> &w) {
+        c.lobby.send(client, "USERSTATE " + own + " CLIENT " + w.value(1) + ' ' + w.value(2));
+    });
+    if (host) {
+        auto *buttons = qobject_cast<HutButtons *>(app.lobbyForm().placed(LobbyForm::Place::HutButtons));
+        auto *create = qobject_cast<CreateHutPanel *>(app.lobbyForm().placed(LobbyForm::Place::CreateHutPanel));
+        QTest::mouseClick(buttons->cmdHost, Qt::LeftButton, {}, buttons->cmdHost->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(create->isVisible(), 5000);
+        QTest::mouseClick(create->Player[0], Qt::LeftButton, {}, create->Player[0]->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(app.state().own()->State, QByteArray("HOST"), 5000);
+    } else {
+        QVERIFY(doubleClickFreePlace(app.lobbyForm(), HostSlot).isValid());
+        QTRY_COMPARE_WITH_TIMEOUT(app.state().own()->State, QByteArray("CLIENT"), 5000);
+    }
+    c.lobby.send(0, launch);
+    QTRY_COMPARE_WITH_TIMEOUT(c.count("POPULOUS ON"), 2, 10000);
+    QCOMPARE(c.games.calls.size(), 2);
+    c.games.exitGame();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.state().Game.Session.underWay(), 10000);
 }
 
 QTEST_MAIN(tst_LaunchExit)

@@ -194,7 +194,7 @@ void tst_WineGame::hostGame()
     QVERIFY(report.contains("(GAME RESULT GAME RESULT"));
     QVERIFY(report.endsWith(" Stopped playing\r\n"));
     QVERIFY(!QFile::exists(client.watch->pointsFile()));
-    QVERIFY(!client.watch->isWatching());
+    QVERIFY(!client.state.Game.Session.underWay());
     // The game folder is exactly as it was.
     QCOMPARE(difference(before, snapshot(client.state.Setup.GamePath)), QString());
 }

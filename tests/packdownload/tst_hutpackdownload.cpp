@@ -481,6 +481,45 @@ private Q_SLOTS:
         dl.Start();
         QVERIFY(!dl.running());
     }
+
+    // The lobby goes (or the client's exit begins) while the unpacked pack's
+    // rescan lets events run: the download ends there and says nothing more,
+    // though the pack is installed.
+    void endDuringTheUnpackRescanSaysNothing_data()
+    {
+        QTest::addColumn<bool>("map");
+        QTest::newRow("map pack") << true;
+        QTest::newRow("mod pack") << false;
+    }
+    void endDuringTheUnpackRescanSaysNothing()
+    {
+        QFETCH(bool, map);
+        HutRig rig;
+        const auto [bytes, crc] = rig.kaf("hut");
+        const QByteArray folder = map ? "mappacks/" : "modpacks/";
+        rig.serveZip("/packs/hut.zip", {ZipEntry(folder + "hut.kaf", bytes)});
+        rig.hostChooses(map, crc, rig.web.url("/packs/hut.zip").toEncoded());
+        PackDownloads downloads(rig.state, rig.files.packs, rig.panels, rig.messages, rig.commands, rig.chat,
+                                rig.dialogs);
+        HutPackDownload &dl = map ? downloads.hutMappack : downloads.hutModpack;
+        QSignalSpy finished(&dl, &HutPackDownload::finished);
+        const QString kaf = rig.files.client(QString::fromLatin1(folder + "hut.kaf"));
+        bool ended = false;
+        rig.files.packs.setBeforeEachPack([&](const QString &) {
+            if (ended || !QFile::exists(kaf) || !dl.running())
+                return;
+            ended = true;
+            downloads.connectionLost();
+        });
+        dl.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QVERIFY(ended);
+        QTest::qWait(100);
+        const QByteArray ok = map ? "MAPPACKOK" : "MODPACKOK";
+        QCOMPARE(rig.commands.commands, QList<QByteArray>{ok + " DOWNLOADING"});
+        QVERIFY(rig.chat.systemMessages.isEmpty());
+        QVERIFY(!dl.running());
+    }
 };
 
 QTEST_MAIN(tst_HutPackDownload)
