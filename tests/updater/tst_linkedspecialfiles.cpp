@@ -9,14 +9,13 @@
 #include "tests/fixtures/SpecialFiles.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WebHost.h"
+#include "tests/updater/UpdaterTestRig.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 
 class TestLinkedSpecialFiles : public QObject
 {
@@ -64,32 +63,11 @@ private Q_SLOTS:
         const QString link = home + QLatin1Char('/') + file;
         QVERIFY(QFile::link(target, link));
 
-        QProcess client;
-        client.setProcessEnvironment(programEnvironment(home, m_prefix));
-        const qsizetype asked = m_host.requests.size();
-        client.start(QStringLiteral(ZORBEL_CLIENT_PATH), {});
-        QVERIFY(client.waitForStarted(10000));
-        const auto loginReached = [&] {
-            for (qsizetype i = asked; i < m_host.requests.size(); ++i) {
-                if (m_host.requests[i].path.endsWith("/list.php"))
-                    return true;
-            }
-            return false;
-        };
-        (void)QTest::qWaitFor([&] { return loginReached() || client.state() == QProcess::NotRunning; }, 30000);
-        const bool running = client.state() == QProcess::Running;
-        if (running)
-            ::kill(pid_t(client.processId()), SIGTERM);
-        const bool ended = client.waitForFinished(5000);
-        if (!ended) {
-            client.kill();
-            client.waitForFinished(5000);
-        }
-        const QByteArray told = client.readAllStandardError();
-        QVERIFY2(loginReached(), "the start did not reach the login window");
-        QVERIFY2(running && ended, "SIGTERM did not end the client within 5 s");
-        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(client.exitCode(), 0);
+        const EndAtLogin run = clientEndedAtLogin(m_host, programEnvironment(home, m_prefix));
+        QVERIFY2(run.reachedLogin, "the start did not reach the login window");
+        QVERIFY2(run.endedInTime, "SIGTERM did not end the client within 5 s");
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.code, 0);
 
         QCOMPARE(specialIdentity(target), before);
         QVERIFY(QFileInfo(link).isSymLink());
@@ -98,12 +76,12 @@ private Q_SLOTS:
         QCOMPARE(temporariesUnder(home), QStringList());
         // The status line names the link and the special file.
         bool named = false;
-        for (const QByteArray &line : told.split('\n')) {
+        for (const QByteArray &line : run.errorOutput.split('\n')) {
             if (line.contains(" leads to " + QFile::encodeName(target) + ", which is not a plain file")
                 && line.contains(QFile::encodeName(QFileInfo(link).fileName())))
                 named = true;
         }
-        QVERIFY2(named, told.constData());
+        QVERIFY2(named, run.errorOutput.constData());
     }
 };
 
