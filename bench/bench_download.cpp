@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -95,6 +96,16 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
+// Runs one step of `dl` to its end.
+void runStep(DownLoad &dl, void (DownLoad::*begin)())
+{
+    QEventLoop loop;
+    QObject::connect(&dl, &DownLoad::StepFinished, &loop, &QEventLoop::quit);
+    (dl.*begin)();
+    if (dl.busy())
+        loop.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,8 +147,8 @@ int main(int argc, char **argv)
         const qint64 before = statusKilobytes("VmRSS:");
         QElapsedTimer t;
         t.start();
-        dl.GetFileInformation();
-        dl.DownLoadFile();
+        runStep(dl, &DownLoad::beginFileInformation);
+        runStep(dl, &DownLoad::beginDownLoad);
         const double s = t.nsecsElapsed() / 1e9;
         *growthKiB = statusKilobytes("VmHWM:") - before;
         return QFileInfo(ours).size() == FileBytes ? mib / s : 0.0;

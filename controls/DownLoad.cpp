@@ -4,7 +4,6 @@
 #include "platform/ConnectionState.h"
 #include "platform/Dialogs.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaMethod>
@@ -66,8 +65,6 @@ DownLoad::DownLoad(QObject *parent) : QObject(parent)
 DownLoad::~DownLoad()
 {
     m_transport.disconnect(this);
-    if (m_loop)
-        m_loop->exit();
     // A file the program stops writing half-way is of no use to anyone.
     const bool partial = m_phase == Phase::Transfer && m_file.isOpen();
     m_file.close();
@@ -81,19 +78,6 @@ void DownLoad::endStep(Phase next)
 {
     m_phase = next;
     Q_EMIT StepFinished();
-}
-
-void DownLoad::waitForStep()
-{
-    if (!busy())
-        return;
-    QEventLoop loop;
-    QPointer<DownLoad> self(this);
-    m_loop = &loop;
-    connect(this, &DownLoad::StepFinished, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (self && m_loop == &loop)
-        m_loop = nullptr;
 }
 
 bool DownLoad::connectionCheck()
@@ -154,12 +138,6 @@ QString DownLoad::keepTypePath(const QString &url, const QString &saveLocation)
 }
 
 // --- GetFileInformation
-
-void DownLoad::GetFileInformation()
-{
-    beginFileInformation();
-    waitForStep();
-}
 
 void DownLoad::beginFileInformation()
 {
@@ -273,12 +251,6 @@ void DownLoad::onHead()
 }
 
 // --- DownLoad
-
-void DownLoad::DownLoadFile()
-{
-    beginDownLoad();
-    waitForStep();
-}
 
 bool DownLoad::chooseTarget(QString *path)
 {
@@ -466,12 +438,6 @@ void DownLoad::transferCancelled()
 }
 
 // --- DLResume
-
-void DownLoad::DLResume()
-{
-    beginResume();
-    waitForStep();
-}
 
 void DownLoad::beginResume()
 {

@@ -9,18 +9,16 @@
 
 class ConnectionState;
 class Dialogs;
-class QEventLoop;
 
 // Fetches one file over HTTP into a local file and reports through its
 // events. Every download makes the same calls in this order: set Url and
-// SaveLocation, GetFileInformation (sends the request, reads the answer's
-// head), read FileSize/FileExists, then DownLoad (writes the body of that same
-// answer) or DLResume (asks for the rest of a partial file).
+// SaveLocation, beginFileInformation (sends the request, reads the answer's
+// head), read FileSize/FileExists, then beginDownLoad (writes the body of that
+// same answer) or beginResume (asks for the rest of a partial file).
 //
-// GetFileInformation, DownLoad and DLResume return when their step is over,
-// running a local event loop meanwhile; the begin... forms return at once and
-// report the end through StepFinished. Cancel and Pause act at once, also from
-// inside an event handler. Only a 2xx answer counts; a body that ends short is
+// Each begin... call returns at once and reports the end of its step through
+// StepFinished; nothing waits in a loop of its own. Cancel and Pause act at
+// once, also from inside an event handler. Only a 2xx answer counts; a body that ends short is
 // a failure, never a completion; the file is closed and InDL is false after
 // every end of a transfer. A control destroyed while it writes removes the
 // partial file. The control draws nothing (it is not a widget).
@@ -72,16 +70,13 @@ public:
     // The last GetFileInformation found the file (a 2xx answer with a size).
     bool HeadersOk() const { return m_headersOk; }
 
-    // --- methods
-    void GetFileInformation();
-    void DownLoadFile();   // the DownLoad method (a member cannot share the class's name)
-    void DLResume();
-    void Cancel();
-    void Pause(bool pause);
-
+    // --- methods (the steps of GetFileInformation, DownLoad and DLResume)
     void beginFileInformation();
     void beginDownLoad();
     void beginResume();
+    void Cancel();
+    void Pause(bool pause);
+
     bool busy() const { return m_phase != Phase::Idle && m_phase != Phase::HeadOpen; }
 
     void ReadProperties(const QVariantMap &bag);
@@ -104,7 +99,7 @@ Q_SIGNALS:
     void TimeLeft(const QString &text);
     void ConnectionState(const QString &text);
     void PropertyChanged(const QString &name);
-    // The step started by a begin... call (or its blocking form) is over.
+    // The step started by a begin... call is over.
     void StepFinished();
 
 private:
@@ -125,13 +120,11 @@ private:
     void transferComplete();
     void headFailed();
     void endStep(Phase next);
-    void waitForStep();
 
     DownLoadTransport m_transport;
     Dialogs *m_dialogs = nullptr;
     ::ConnectionState *m_connection = nullptr;
     Phase m_phase = Phase::Idle;
-    QEventLoop *m_loop = nullptr;
 
     bool m_inDL = false;
     bool m_pause = false;

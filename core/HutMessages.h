@@ -31,7 +31,7 @@ public:
     using PackInfoFetch = std::function<QByteArray(const QByteArray &crc)>;
 
     // The pack information comes from the lobby web host's pages (as
-    // FetchMappackInfo / FetchModpackInfo ask them) unless a test sets its own.
+    // PackInfoLookUp asks them) unless a test sets its own.
     HutMessages(ClientState &state, const InstalledPacks &packs, CommandSink &commands,
                 Dialogs &dialogs, HutPanels &panels, LobbyEvents &events);
     ~HutMessages();

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Hut nodes have internal id 0; a place's id is its hut row + 1.
-constexpr quintptr HutId = 0;
-
 bool showsAsHost(const UserRecord *u)
 {
     return u && !u->Name.isEmpty() && (u->State == "HOST" || u->State == "WARPHOST");
@@ -45,7 +42,7 @@ void fillUserRow(HutDetailsModel::Row &r, const UserRecord &u, qint32 slot,
 
 HutsTreeModel::HutsTreeModel(ClientState &state, LobbyEvents *events, HutDetailsModel *details,
                              QObject *parent)
-    : QAbstractItemModel(parent)
+    : TwoLevelModel(parent)
     , m_state(state)
     , m_details(details)
 {
@@ -53,13 +50,6 @@ HutsTreeModel::HutsTreeModel(ClientState &state, LobbyEvents *events, HutDetails
         connect(events, &LobbyEvents::userChanged, this, &HutsTreeModel::updateSlot);
         connect(events, &LobbyEvents::hutsChanged, this, &HutsTreeModel::ConstructHuts);
     }
-}
-
-void HutsTreeModel::setIconProvider(IconProvider provider)
-{
-    m_icons = std::move(provider);
-    if (!m_huts.empty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_huts.size()) - 1, 0));
 }
 
 int HutsTreeModel::hutRowOf(qint32 hostSlot) const
@@ -261,43 +251,9 @@ void HutsTreeModel::ConstructHuts()
 
 const HutsTreeModel::Node &HutsTreeModel::nodeAt(const QModelIndex &index) const
 {
-    if (index.internalId() == HutId)
+    if (isTop(index))
         return m_huts[size_t(index.row())].node;
-    return m_huts[size_t(index.internalId() - 1)].children[size_t(index.row())];
-}
-
-QModelIndex HutsTreeModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (column != 0 || row < 0)
-        return QModelIndex();
-    if (!parent.isValid())
-        return size_t(row) < m_huts.size() ? createIndex(row, 0, HutId) : QModelIndex();
-    if (parent.internalId() != HutId || size_t(parent.row()) >= m_huts.size())
-        return QModelIndex();
-    if (size_t(row) >= m_huts[size_t(parent.row())].children.size())
-        return QModelIndex();
-    return createIndex(row, 0, quintptr(parent.row() + 1));
-}
-
-QModelIndex HutsTreeModel::parent(const QModelIndex &child) const
-{
-    if (!child.isValid() || child.internalId() == HutId)
-        return QModelIndex();
-    return createIndex(int(child.internalId() - 1), 0, HutId);
-}
-
-int HutsTreeModel::rowCount(const QModelIndex &parent) const
-{
-    if (!parent.isValid())
-        return int(m_huts.size());
-    if (parent.internalId() != HutId)
-        return 0;
-    return int(m_huts[size_t(parent.row())].children.size());
-}
-
-int HutsTreeModel::columnCount(const QModelIndex &) const
-{
-    return 1;
+    return m_huts[size_t(topRowOf(index))].children[size_t(index.row())];
 }
 
 QVariant HutsTreeModel::data(const QModelIndex &index, int role) const
@@ -319,7 +275,7 @@ QVariant HutsTreeModel::data(const QModelIndex &index, int role) const
     case SlotRole:
         return n.slot;
     case Qt::DecorationRole:
-        return m_icons ? QVariant(m_icons(n.imageKey)) : QVariant();
+        return icon(n.imageKey);
     case Qt::ForegroundRole:
         return ColourValue::toColor(m_state.Options.ListForeColor);
     case Qt::BackgroundRole:

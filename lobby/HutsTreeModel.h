@@ -1,5 +1,6 @@
 #pragma once
-#include <QAbstractItemModel>
+#include "lobby/TwoLevelModel.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QIcon>
@@ -22,7 +23,7 @@ struct ClientState;
 // only the huts that one slot's change touches (its old and new hut, or its
 // own hut when it hosts), so a login of n users costs O(n), not O(n^2). When
 // the logged-in user is in a rebuilt hut, the hut details rows are filled.
-class HutsTreeModel : public QAbstractItemModel
+class HutsTreeModel : public TwoLevelModel
 {
     Q_OBJECT
 public:
@@ -44,12 +45,8 @@ public:
         bool operator==(const Node &) const = default;
     };
 
-    using IconProvider = std::function<QIcon(const QByteArray &imageKey)>;
-
     HutsTreeModel(ClientState &state, LobbyEvents *events, HutDetailsModel *details = nullptr,
                   QObject *parent = nullptr);
-
-    void setIconProvider(IconProvider provider);
 
     void ConstructHuts();
     void updateSlot(qint32 slot);
@@ -60,11 +57,11 @@ public:
     const std::vector<Node> &places(int i) const { return m_huts[size_t(i)].children; }
     int hutRowOf(qint32 hostSlot) const;   // -1 when that slot hosts no shown hut
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+protected:
+    int topRowCount() const override { return int(m_huts.size()); }
+    int childRowCount(int hutRow) const override { return int(m_huts[size_t(hutRow)].children.size()); }
 
 private:
     struct Hut
@@ -88,7 +85,6 @@ private:
 
     ClientState &m_state;
     HutDetailsModel *m_details;
-    IconProvider m_icons;
     std::vector<Hut> m_huts;                          // by host slot
     std::vector<SlotCache> m_cache;                   // by slot
     QHash<qint32, std::set<qint32>> m_clients;        // host slot -> client slots

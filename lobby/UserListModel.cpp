@@ -11,28 +11,14 @@
 #include <QColor>
 #include <algorithm>
 
-namespace {
-
-// Group nodes have internal id 0; a user node's id is its group + 1.
-constexpr quintptr GroupId = 0;
-
-} // namespace
-
 UserListModel::UserListModel(ClientState &state, LobbyEvents *events, QObject *parent)
-    : QAbstractItemModel(parent)
+    : TwoLevelModel(parent)
     , m_state(state)
 {
     if (events) {
         connect(events, &LobbyEvents::userChanged, this, &UserListModel::updateSlot);
         connect(events, &LobbyEvents::userListChanged, this, &UserListModel::UpdateUserList);
     }
-}
-
-void UserListModel::setIconProvider(IconProvider provider)
-{
-    m_icons = std::move(provider);
-    if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(1, 0));
 }
 
 QByteArray UserListModel::nodeText(const UserRecord &user)
@@ -240,55 +226,20 @@ QModelIndex UserListModel::indexOfSlot(qint32 slot) const
     const int row = rowOf(slot);
     if (row < 0)
         return QModelIndex();
-    return createIndex(row, 0, quintptr(m_entries[size_t(slot)].group + 1));
+    return childIndex(m_entries[size_t(slot)].group, row);
 }
 
 QModelIndex UserListModel::groupIndex(Group group) const
 {
-    return createIndex(int(group), 0, GroupId);
-}
-
-QModelIndex UserListModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (column != 0 || row < 0)
-        return QModelIndex();
-    if (!parent.isValid())
-        return row < 2 ? createIndex(row, 0, GroupId) : QModelIndex();
-    if (parent.internalId() != GroupId)
-        return QModelIndex();
-    const int group = parent.row();
-    if (row >= m_rows[group].size())
-        return QModelIndex();
-    return createIndex(row, 0, quintptr(group + 1));
-}
-
-QModelIndex UserListModel::parent(const QModelIndex &child) const
-{
-    if (!child.isValid() || child.internalId() == GroupId)
-        return QModelIndex();
-    return createIndex(int(child.internalId() - 1), 0, GroupId);
-}
-
-int UserListModel::rowCount(const QModelIndex &parent) const
-{
-    if (!parent.isValid())
-        return 2;
-    if (parent.internalId() != GroupId)
-        return 0;
-    return m_rows[parent.row()].size();
-}
-
-int UserListModel::columnCount(const QModelIndex &) const
-{
-    return 1;
+    return topIndex(int(group));
 }
 
 QVariant UserListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    const bool isGroup = index.internalId() == GroupId;
-    const int group = isGroup ? index.row() : int(index.internalId() - 1);
+    const bool isGroup = isTop(index);
+    const int group = isGroup ? index.row() : topRowOf(index);
     const qint32 slot = isGroup ? 0 : m_rows[group].at(index.row()).slot;
 
     switch (role) {
@@ -306,13 +257,9 @@ QVariant UserListModel::data(const QModelIndex &index, int role) const
     case ImageKeyRole:
         return isGroup ? QByteArray(group == Waiting ? "emptyhut" : "fullhut")
                        : m_entries[size_t(slot)].imageKey;
-    case Qt::DecorationRole: {
-        if (!m_icons)
-            return QVariant();
-        const QByteArray key = isGroup ? QByteArray(group == Waiting ? "emptyhut" : "fullhut")
-                                       : m_entries[size_t(slot)].imageKey;
-        return m_icons(key);
-    }
+    case Qt::DecorationRole:
+        return icon(isGroup ? QByteArray(group == Waiting ? "emptyhut" : "fullhut")
+                            : m_entries[size_t(slot)].imageKey);
     case Qt::ForegroundRole:
         return ColourValue::toColor(m_state.Options.ListForeColor);
     case Qt::BackgroundRole:

@@ -1,7 +1,8 @@
 #pragma once
 #include "lobby/ChunkedSortedList.h"
 
-#include <QAbstractItemModel>
+#include "lobby/TwoLevelModel.h"
+
 #include <QByteArray>
 #include <QIcon>
 #include <functional>
@@ -18,7 +19,7 @@ struct UserRecord;
 //
 // Connected to LobbyEvents: userChanged(slot) updates that slot,
 // userListChanged() runs UpdateUserList().
-class UserListModel : public QAbstractItemModel
+class UserListModel : public TwoLevelModel
 {
     Q_OBJECT
 public:
@@ -30,11 +31,7 @@ public:
     };
     enum Group { Waiting = 0, Playing = 1 };
 
-    using IconProvider = std::function<QIcon(const QByteArray &imageKey)>;
-
     UserListModel(ClientState &state, LobbyEvents *events, QObject *parent = nullptr);
-
-    void setIconProvider(IconProvider provider);
 
     // Whole table: every slot from 0 to UserCount, then the nodes of slots
     // that no longer hold a user are removed.
@@ -58,12 +55,11 @@ public:
     static QByteArray nodeText(const UserRecord &user);
     QByteArray pictureKey(const UserRecord &user) const;
 
-    // QAbstractItemModel
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+protected:
+    int topRowCount() const override { return 2; }
+    int childRowCount(int group) const override { return m_rows[group].size(); }
 
 private:
     struct Entry
@@ -97,7 +93,6 @@ private:
     void rebuildAll();
 
     ClientState &m_state;
-    IconProvider m_icons;
     std::vector<Entry> m_entries;          // by slot
     // Rows of each group, in display order.
     ChunkedSortedList<Row, RowLess> m_rows[2] = {ChunkedSortedList<Row, RowLess>(RowLess{this}),

@@ -28,18 +28,6 @@ constexpr qint64 LargeLanguageFile = 100000;
 
 } // namespace
 
-MappackInstaller::MappackInstaller(const GameSetup &setup, const InstalledPacks &packs,
-                                   CommandSink &commands, ChatOutput &chat,
-                                   GameFileOperations &ops, GameFileRestore &restore)
-    : Setup(setup)
-    , Packs(packs)
-    , Commands(commands)
-    , Chat(chat)
-    , Ops(ops)
-    , Restore(restore)
-{
-}
-
 bool MappackInstaller::gameFile(const QByteArray &windowsName, QString *path,
                                 QString *error) const
 {
@@ -69,15 +57,11 @@ bool MappackInstaller::InstallMappack(const QByteArray &crc)
                               + " is not installed here; the game starts without it.");
         return false;
     }
-    QString error;
-    qsizetype firstRecord = -1;
-    if (!install(*pack, &firstRecord, &error)) {
-        Chat.AddSystemMessage("Could not install the mappack: " + CodePage::fromUnicode(error));
-        if (firstRecord >= 0)
-            Restore.UndoMapInstall(firstRecord);
-        Chat.AddSystemMessage("The game starts without the mappack.");
+    const bool installed = installOrUndo(
+        "mappack", [&](qsizetype *firstRecord, QString *error) { return install(*pack, firstRecord, error); },
+        [this](qsizetype firstRecord) { Restore.UndoMapInstall(firstRecord); });
+    if (!installed)
         return false;
-    }
     Chat.AddSystemMessage("Done! launching...");
     return true;
 }

@@ -1,16 +1,11 @@
 #pragma once
-#include "core/api/GameSetup.h"
+#include "packs/PackInstallContext.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 class BackupJournal;
-class ChatOutput;
-class CommandSink;
-class GameFileOperations;
-class GameFileRestore;
-class InstalledPacks;
 struct InstalledPack;
 struct LanguageEntry;
 
@@ -20,11 +15,10 @@ struct LanguageEntry;
 // backup\backup.txt, and copied into backup\, before it is touched; a file
 // the install creates is journaled for deletion. An install that fails puts
 // back what it changed and says so: the game then starts without the pack.
-class MappackInstaller
+class MappackInstaller : private PackInstallContext
 {
 public:
-    MappackInstaller(const GameSetup &setup, const InstalledPacks &packs, CommandSink &commands,
-                     ChatOutput &chat, GameFileOperations &ops, GameFileRestore &restore);
+    using PackInstallContext::PackInstallContext;
 
     // Replays any pending journal first, whatever `crc` is; "", "00000000" and
     // "OFF" install nothing. While the journals wait for saved palette files
@@ -51,11 +45,4 @@ private:
     bool patchLanguageFile(BackupJournal &journal, const BackupJournal &modJournal,
                            const QList<LanguageEntry> &entries, QString *error);
     bool gameFile(const QByteArray &windowsName, QString *path, QString *error) const;
-
-    const GameSetup &Setup;
-    const InstalledPacks &Packs;
-    CommandSink &Commands;
-    ChatOutput &Chat;
-    GameFileOperations &Ops;
-    GameFileRestore &Restore;
 };

@@ -17,18 +17,6 @@
 
 #include <QFileInfo>
 
-ModpackInstaller::ModpackInstaller(const GameSetup &setup, const InstalledPacks &packs,
-                                   CommandSink &commands, ChatOutput &chat,
-                                   GameFileOperations &ops, GameFileRestore &restore)
-    : Setup(setup)
-    , Packs(packs)
-    , Commands(commands)
-    , Chat(chat)
-    , Ops(ops)
-    , Restore(restore)
-{
-}
-
 bool ModpackInstaller::InstallModpack(const QByteArray &crc)
 {
     // No replay here: the mod journal is replayed at game end, at start-up
@@ -53,16 +41,9 @@ bool ModpackInstaller::InstallModpack(const QByteArray &crc)
         PackInstallSteps::ReportJournalsWait("modpack", why, Chat);
         return false;
     }
-    QString error;
-    qsizetype firstRecord = -1;
-    if (!install(*pack, &firstRecord, &error)) {
-        Chat.AddSystemMessage("Could not install the modpack: " + CodePage::fromUnicode(error));
-        if (firstRecord >= 0)
-            Restore.UndoModInstall(firstRecord);
-        Chat.AddSystemMessage("The game starts without the modpack.");
-        return false;
-    }
-    return true;
+    return installOrUndo(
+        "modpack", [&](qsizetype *firstRecord, QString *error) { return install(*pack, firstRecord, error); },
+        [this](qsizetype firstRecord) { Restore.UndoModInstall(firstRecord); });
 }
 
 bool ModpackInstaller::install(const InstalledPack &pack, qsizetype *firstRecord, QString *error)

@@ -1,16 +1,11 @@
 #pragma once
-#include "core/api/GameSetup.h"
+#include "packs/PackInstallContext.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 class BackupJournal;
-class ChatOutput;
-class CommandSink;
-class GameFileOperations;
-class GameFileRestore;
-class InstalledPacks;
 struct InstalledPack;
 
 // Installs the hut's mod pack right after the map pack: the game files its
@@ -18,11 +13,10 @@ struct InstalledPack;
 // LobbyLevels slot headers is cleared. Same scheme as the map install, with
 // modbackup\ and modbackup\backup.txt; the headers are journaled there too,
 // before they are changed. A failing install puts back what it changed.
-class ModpackInstaller
+class ModpackInstaller : private PackInstallContext
 {
 public:
-    ModpackInstaller(const GameSetup &setup, const InstalledPacks &packs, CommandSink &commands,
-                     ChatOutput &chat, GameFileOperations &ops, GameFileRestore &restore);
+    using PackInstallContext::PackInstallContext;
 
     // "", "00000000" and "OFF" do nothing at all. While the journals wait for
     // saved palette files the install is refused before it changes anything,
@@ -33,11 +27,4 @@ public:
 private:
     bool install(const InstalledPack &pack, qsizetype *firstRecord, QString *error);
     bool SetupHdrFiles(BackupJournal &journal, QString *error);
-
-    const GameSetup &Setup;
-    const InstalledPacks &Packs;
-    CommandSink &Commands;
-    ChatOutput &Chat;
-    GameFileOperations &Ops;
-    GameFileRestore &Restore;
 };

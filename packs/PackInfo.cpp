@@ -1,27 +1,14 @@
 #include "packs/PackInfo.h"
 
 #include "core/util/CodePage.h"
-#include "core/util/Files.h"
 #include "core/util/SettingsKeys.h"
 #include "core/util/WinPath.h"
 #include "packs/CRC32.h"
 #include "platform/Dialogs.h"
 #include "platform/LobbyWebHost.h"
-#include "platform/UrlDownload.h"
 #include "updater/unzip/CGUnzipFiles.h"
 
 namespace {
-
-QByteArray fetchPackInfo(const GameSetup &setup, bool mappack, const QByteArray &crc, int timeoutMs)
-{
-    const QUrl url = PackInfoUrl(setup, mappack, crc);
-    if (url.isEmpty())
-        return QByteArray();
-    const QString file = PackInfoFile(setup, mappack);
-    if (!UrlDownload::toFile(url, file, timeoutMs).ok)
-        return QByteArray();
-    return PackInfoAddress(Files::ReadAll(file));
-}
 
 // "MapPacks" is the same folder as "mappacks" on Windows, where packs were
 // zipped; the folder is written in the client's own spelling.
@@ -60,16 +47,6 @@ QByteArray PackInfoAddress(const QByteArray &answer)
     if (first.endsWith('\r'))
         first.chop(1);
     return first;
-}
-
-QByteArray FetchMappackInfo(const GameSetup &setup, const QByteArray &crc, int timeoutMs)
-{
-    return fetchPackInfo(setup, true, crc, timeoutMs);
-}
-
-QByteArray FetchModpackInfo(const GameSetup &setup, const QByteArray &crc, int timeoutMs)
-{
-    return fetchPackInfo(setup, false, crc, timeoutMs);
 }
 
 bool UnzipPack(const QString &zip, const QString &folder, Dialogs &dialogs, QString *failure)

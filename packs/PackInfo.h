@@ -8,17 +8,10 @@
 class Dialogs;
 
 // The pack information pages of the lobby web host (getmappack.php,
-// getmodpack.php). The answer is saved as mappack.txt / modpack.txt in the
-// program folder and its first line, the address of the pack's zip, is
-// returned. Only a crc8 (eight hexadecimal digits) is ever put into the query;
-// anything else, a failed download or a timeout gives "". Blocks the caller
-// (with a local event loop) and gives up after `timeoutMs` without an answer.
-QByteArray FetchMappackInfo(const GameSetup &setup, const QByteArray &crc, int timeoutMs = 15000);
-QByteArray FetchModpackInfo(const GameSetup &setup, const QByteArray &crc, int timeoutMs = 15000);
-
-// The parts of those look-ups, for the one that does not block (PackInfoLookUp):
-// the page for `crc` (an empty URL when it is no crc8), the file its answer is
-// saved in, and the download address in an answer (its first line).
+// getmodpack.php), which PackInfoLookUp asks: the page for `crc` (an empty
+// URL when it is no crc8: nothing else ever goes into the query), the file
+// its answer is saved in (mappack.txt / modpack.txt in the program folder),
+// and the download address in an answer (its first line).
 QUrl PackInfoUrl(const GameSetup &setup, bool mappack, const QByteArray &crc);
 QString PackInfoFile(const GameSetup &setup, bool mappack);
 QByteArray PackInfoAddress(const QByteArray &answer);

@@ -5,11 +5,12 @@
 #include <QObject>
 #include <functional>
 
-// FetchMappackInfo / FetchModpackInfo without holding the caller: the same
-// page, saved the same way, its address handed to `done` from the event loop
-// once the page has come, failed or passed the page bound ("" then). The
-// window and the player's input go on meanwhile. Look-ups run side by side;
-// those still running when the object goes end unreported.
+// A pack's information page (see PackInfoUrl), asked without holding the
+// caller: the answer is saved in PackInfoFile, and its address handed to
+// `done` from the event loop once the page has come, failed or passed the
+// page bound ("" then, as for anything but a crc8). The window and the
+// player's input go on meanwhile. Look-ups run side by side; those still
+// running when the object goes end unreported.
 class PackInfoLookUp : public QObject
 {
     Q_OBJECT

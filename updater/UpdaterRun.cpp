@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -304,13 +303,6 @@ void UpdaterRun::giveUp(const QString &message)
 bool UpdaterRun::DownloadUpdate(QString *why)
 {
     const QUrl url(CodePage::toUnicode(m_config.UpdateUrl), QUrl::TolerantMode);
-    // The transfer's own wait holds back the window system's input, a close
-    // of the window among it; this lets it in now and then, so that closing
-    // the window ends the download at once instead of after it.
-    QTimer letWindowIn;
-    letWindowIn.setInterval(100);
-    QObject::connect(&letWindowIn, &QTimer::timeout, &letWindowIn, [] { showProgress(); });
-    letWindowIn.start();
     const UrlDownload::Result result = UrlDownload::toFile(
         url, file("install.zip"), UrlDownload::TransferBounds::within(m_downloadTimeoutMs), MaxReleaseBytes);
     *why = result.error;
@@ -340,7 +332,9 @@ bool UpdaterRun::InstallUpdate(QString *why)
     if (!QDir().mkpath(install.stagingFolder())) {
         *why = QStringLiteral("The folder ") + install.stagingFolder() + QStringLiteral(" cannot be made!");
     } else {
-        CGUnzipFiles unzip(&m_dialogs);
+        // No boxes: the folder is held meanwhile, and an entry that wants a
+        // password fails the install as a broken archive does.
+        CGUnzipFiles unzip;
         unzip.setZipFileName(archive);
         unzip.setExtractDir(install.stagingFolder());
         unzip.setHonorDirectories(true);

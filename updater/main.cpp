@@ -10,11 +10,6 @@
 
 int main(int argc, char **argv)
 {
-    // The download's wait holds back window input, a close of the window among
-    // it, and the run lets it in now and then (UpdaterRun). Under the GLib
-    // event loop such held-back X events stay held until another one comes;
-    // Qt's own loop delivers them, so that a close ends the download at once.
-    qputenv("QT_NO_GLIB", "1");
     // Taken before anything else (see the client's main): a release may
     // bring a new updater under this one's name.
     const QString folder = Files::ProgramFolder();

@@ -24,6 +24,8 @@ constexpr int MarkTail = 6;
 // Room kept for the mark in a name of at most 255 bytes.
 constexpr qsizetype MaxNameInTemporary = 255 - 1 - 8 - MarkTail;
 constexpr int MaxSweepDepth = 16;
+// As many links as the system follows in one path.
+constexpr int MaxLinkHops = 40;
 
 void (*g_stepWatch)() = nullptr;
 
@@ -62,12 +64,38 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-// The file an atomic write replaces: a symbolic link is followed, so the
-// link stays and what it points at is replaced.
+// The file an atomic write replaces: a symbolic link (and any link it leads
+// to) is followed, so the links stay and what they lead to is replaced.
 QString replacedFile(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : path;
+    QString at = path;
+    for (int hops = 0; hops < MaxLinkHops; ++hops) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            break;
+        at = info.symLinkTarget();
+    }
+    return at;
+}
+
+bool isSpecial(mode_t mode)
+{
+    return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
+}
+
+// A link the player made may lead out of the folder to a FIFO, a socket or a
+// device: the rename would put a plain file in its place (run as root, even
+// a system device). Such a write is refused and told; what the link leads
+// to stays as it is. A special file at the name itself is no link: it sits
+// in a folder of ours, and the write replaces it as any file there.
+bool leadsToSpecial(const QString &path, const QString &target, QString *error)
+{
+    struct stat st {};
+    if (target == path || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !isSpecial(st.st_mode))
+        return false;
+    Files::RefuseLinkTarget(path, target);
+    fail(error, path, QStringLiteral("leads to ") + target + QStringLiteral(", which is not a plain file"));
+    return true;
 }
 
 // Whether the user may open an existing file for writing, checked with the
@@ -115,9 +143,21 @@ int sweep(const QString &folder, const QString &relative, bool subfolders, int d
     const QFileInfoList entries
         = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink())
-            continue;
         const QString name = entry.fileName();
+        if (entry.isSymLink()) {
+            // A write through a link leaves its temporary beside what the
+            // link leads to, which may lie outside every folder swept here:
+            // that one is looked for there, for a link to a plain file or
+            // one that the programs write through.
+            const QString target = replacedFile(entry.filePath());
+            struct stat st {};
+            const bool plain
+                = ::stat(QFile::encodeName(entry.filePath()).constData(), &st) == 0 && S_ISREG(st.st_mode);
+            if (onlyOf.isEmpty() && target != entry.filePath() && !S_ISDIR(st.st_mode)
+                && (plain || (written && written(relative, name))))
+                removed += AtomicFile::removeLeftoversOf(target);
+            continue;
+        }
         if (entry.isDir()) {
             if (subfolders && depth < MaxSweepDepth)
                 removed += sweep(entry.filePath(), relative.isEmpty() ? name : relative + QLatin1Char('/') + name,
@@ -152,6 +192,8 @@ bool replaceWith(const QString &path, QString *error, Fill fill, AtomicFile::Syn
     const QString target = replacedFile(path);
     if (QFileInfo(target).isDir())
         return fail(error, path, QStringLiteral("is a folder"));
+    if (leadsToSpecial(path, target, error))
+        return false;
     QString refused;
     if (!mayWrite(target, &refused))
         return fail(error, path, refused);
@@ -194,8 +236,11 @@ namespace AtomicFile {
 
 bool mayReplace(const QString &path, QString *error)
 {
+    const QString target = replacedFile(path);
+    if (leadsToSpecial(path, target, error))
+        return false;
     QString why;
-    return mayWrite(replacedFile(path), &why) || fail(error, path, why);
+    return mayWrite(target, &why) || fail(error, path, why);
 }
 
 Temporary::Temporary(const QString &target)

@@ -15,6 +15,12 @@
 // it and renaming it leaves it behind; removeLeftovers() sweeps such names at
 // the next start. While its write runs, a temporary is locked (flock), so a
 // sweep never removes one that a running write in another process still owns.
+//
+// A name that is a link is followed: the link stays and the plain file it
+// leads to is replaced, through a temporary beside that file (wherever it
+// lies; the sweep looks there too). A link that leads to anything else (a
+// FIFO, a socket, a device) is refused with a status line, and what it leads
+// to is left as it is.
 namespace AtomicFile {
 
 bool write(const QString &path, const QByteArray &contents, QString *error = nullptr);
@@ -71,12 +77,14 @@ bool isTemporaryOf(const QString &entry, const QString &target);
 bool isTemporary(const QString &entry);
 
 // Removes the temporaries that killed writes left in `folder` and, with
-// `subfolders`, in the folders below it (links are not followed): plain
-// files with the marked name that no running write holds, whose target is a
-// plain file beside them or a name that `written` says the programs write
-// there (`relativeFolder` is "" for `folder` itself, else "a" or "a/b").
-// A hidden file of the player's that merely looks like one stays. Gives how
-// many were removed.
+// `subfolders`, in the folders below it (links to folders are not
+// followed): plain files with the marked name that no running write holds,
+// whose target is a plain file beside them or a name that `written` says the
+// programs write there (`relativeFolder` is "" for `folder` itself, else "a"
+// or "a/b"). For a link there to a plain file, or one at such a name, the
+// temporaries of the file it leads to are removed beside that file. A hidden
+// file of the player's that merely looks like one stays. Gives how many were
+// removed.
 using WrittenHere = std::function<bool(const QString &relativeFolder, const QString &name)>;
 int removeLeftovers(const QString &folder, bool subfolders, const WrittenHere &written = {});
 // The same for the temporaries of one file.

@@ -29,15 +29,15 @@ bool isSpecial(mode_t mode)
     return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
 }
 
-void refuse(const QString &path)
+// Tells `line` once a run for `key`.
+void tell(const QString &key, const QByteArray &line)
 {
-    const QByteArray line = Files::RefusalLine(path);
     Files::RefusalReport report;
     {
         QMutexLocker lock(&g_refusalMutex);
-        if (g_refusedPaths.contains(path))
+        if (g_refusedPaths.contains(key))
             return;
-        g_refusedPaths.insert(path);
+        g_refusedPaths.insert(key);
         std::fprintf(stderr, "%s\n", line.constData());
         if (!g_refusalReport) {
             g_heldRefusals.append(line);
@@ -50,6 +50,11 @@ void refuse(const QString &path)
         QMetaObject::invokeMethod(app, [report, line] { report(line); }, Qt::QueuedConnection);
     else
         report(line);
+}
+
+void refuse(const QString &path)
+{
+    tell(path, Files::RefusalLine(path));
 }
 
 // What an open of `path` that failed with ENXIO met, or what a descriptor
@@ -73,6 +78,19 @@ QByteArray RefusalLine(const QString &path)
 {
     return CodePage::fromUnicode(QDir::toNativeSeparators(path))
         + " is not a plain file (a FIFO, device or socket) and was not opened.";
+}
+
+QByteArray LinkRefusalLine(const QString &link, const QString &target)
+{
+    return CodePage::fromUnicode(QDir::toNativeSeparators(link)) + " leads to "
+        + CodePage::fromUnicode(QDir::toNativeSeparators(target))
+        + ", which is not a plain file (a FIFO, device or socket); it was left as it is and not written.";
+}
+
+void RefuseLinkTarget(const QString &link, const QString &target)
+{
+    // Kept apart from a refused open of the same path, which is told too.
+    tell(QStringLiteral("link:") + link, LinkRefusalLine(link, target));
 }
 
 void SetRefusalReport(RefusalReport report)

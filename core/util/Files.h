@@ -43,6 +43,11 @@ using RefusalReport = std::function<void(const QByteArray &line)>;
 void SetRefusalReport(RefusalReport report);
 // The status line of a refused path (Windows-1252).
 QByteArray RefusalLine(const QString &path);
+// A write through a link the player made whose target is no plain file is
+// refused (see AtomicFile): its status line, and its report, once a run per
+// link.
+QByteArray LinkRefusalLine(const QString &link, const QString &target);
+void RefuseLinkTarget(const QString &link, const QString &target);
 
 // The file the running program was started from, as an absolute path. Read
 // from the running image once, at the first call (the top of main), so that

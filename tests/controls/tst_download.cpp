@@ -44,6 +44,32 @@ struct Events
     }
 };
 
+// Runs one step of `dl` to its end, the events running meanwhile (the
+// control ends every step within its transfer bounds).
+void runStep(DownLoad &dl, void (DownLoad::*begin)())
+{
+    const QPointer<DownLoad> self(&dl);
+    QSignalSpy finished(&dl, &DownLoad::StepFinished);
+    (dl.*begin)();
+    if (self && dl.busy())
+        QVERIFY(QTest::qWaitFor([&] { return !self || !finished.isEmpty(); }, 60000));
+}
+
+void getFileInformation(DownLoad &dl)
+{
+    runStep(dl, &DownLoad::beginFileInformation);
+}
+
+void downLoadFile(DownLoad &dl)
+{
+    runStep(dl, &DownLoad::beginDownLoad);
+}
+
+void dlResume(DownLoad &dl)
+{
+    runStep(dl, &DownLoad::beginResume);
+}
+
 } // namespace
 
 class tst_DownLoad : public QObject
@@ -119,11 +145,11 @@ private Q_SLOTS:
         dl.setUrl(path == "refused" ? QStringLiteral("http://127.0.0.1:%1/f").arg(freePort(QHostAddress::LocalHost))
                                     : web.url(path).toString());
         dl.setSaveLocation(target());
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QTEST(dl.FileExists(), "exists");
         QTEST(dl.FileSize(), "size");
         // A container goes on to DownLoad; one without an answer writes nothing.
-        dl.DownLoadFile();
+        downLoadFile(dl);
         QTEST(ev.codes, "codes");
         QTEST(readFile(target()), "file");
         QTEST(ev.complete == 1, "complete");
@@ -147,8 +173,8 @@ private Q_SLOTS:
         dl.setUrl(web.url("/f").toString());
         dl.setSaveLocation(target());
         dl.setCHUNK(1000);
-        dl.GetFileInformation();
-        dl.DownLoadFile();
+        getFileInformation(dl);
+        downLoadFile(dl);
         const QString open = QStringLiteral("Opening ") + target() + QStringLiteral(" For DATA Input.");
         const QString recv = QStringLiteral("Recieving File, Inputting DATA to File.");
         QCOMPARE(ev.status, (QStringList{"Initiating Connection.", "Connection Accepted, Retrieving File Information.",
@@ -174,9 +200,9 @@ private Q_SLOTS:
         Events ev(dl);
         dl.setUrl(web.url("/f").toString());
         dl.setSaveLocation(target());
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QCOMPARE(dl.FileSize(), qint64(10000));
-        dl.DownLoadFile();
+        downLoadFile(dl);
         QCOMPARE(ev.complete, 0);
         QCOMPARE(ev.codes, QList<qint32>{1});
         QCOMPARE(ev.errors, QStringList{QStringLiteral("Error Downloading File from : ") + dl.Url()});
@@ -201,8 +227,8 @@ private Q_SLOTS:
         dl.setUrl(web.url("/f").toString());
         dl.setSaveLocation(target());
         dl.setCHUNK(1);
-        dl.GetFileInformation();
-        dl.DownLoadFile();
+        getFileInformation(dl);
+        downLoadFile(dl);
         QCOMPARE(ev.complete, 1);
         QCOMPARE(ev.received.size(), 40);
         QCOMPARE(readFile(target()), pattern(40));
@@ -255,7 +281,7 @@ private Q_SLOTS:
         Events ev(dl);
         dl.setUrl(web.url("/f").toString());
         dl.setSaveLocation(target());
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QVERIFY(dl.ResumeSupported());
         const qsizetype before = web.requests.size();
         if (!route.isEmpty()) {
@@ -263,7 +289,7 @@ private Q_SLOTS:
             // What a restart fetches is the file itself.
             web.serveSequence("/f", {WebHost::hostile(route, original), a});
         }
-        dl.DLResume();
+        dlResume(dl);
         QCOMPARE(web.requests.at(before).header("Range"), "bytes=" + QByteArray::number(have) + '-');
         QCOMPARE(web.requests.size() - before, restarted ? 2 : 1);
         if (restarted)
@@ -290,9 +316,9 @@ private Q_SLOTS:
         Events ev(dl);
         dl.setUrl(web.url("/f").toString());
         dl.setSaveLocation(target());
-        dl.GetFileInformation();
+        getFileInformation(dl);
         web.serve("/f", changed);
-        dl.DLResume();
+        dlResume(dl);
         QCOMPARE(ev.complete, 1);
         QCOMPARE(readFile(target()), changed);
         QCOMPARE(dl.FileSize(), qint64(12000));
@@ -317,18 +343,18 @@ private Q_SLOTS:
         DownLoad dl;
         dl.setSaveLocation(target());
         dl.setUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(old.serverPort()));
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QVERIFY(dl.HeadersOk());
         QVERIFY(!dl.ResumeSupported());
         dl.setUrl(web.url("/f").toString());
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QVERIFY(dl.ResumeSupported());
         QVERIFY(dl.AResume());
         // An HTTP/1.0 answer leaves it as it was.
         dl.setUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(old.serverPort()));
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QVERIFY(dl.ResumeSupported());
-        dl.DownLoadFile();
+        downLoadFile(dl);
         QCOMPARE(readFile(target()), QByteArray("abc"));
     }
 
@@ -337,12 +363,12 @@ private Q_SLOTS:
         DownLoad dl;
         Events ev(dl);
         dl.setSaveLocation(m_dir.filePath(QStringLiteral("absent.zip")));
-        dl.DLResume();
+        dlResume(dl);
         QCOMPARE(ev.codes, QList<qint32>{6});
         QCOMPARE(ev.status.last(), QStringLiteral("Resume File Not Found, Aborting Download!"));
         writeFile(target(), "x");
         dl.setSaveLocation(target());
-        dl.DLResume();   // no HTTP/1.1 answer seen yet
+        dlResume(dl);   // no HTTP/1.1 answer seen yet
         QCOMPARE(ev.codes, (QList<qint32>{6, 7}));
         QCOMPARE(ev.errors.last(), QStringLiteral("Resume Not Supported!"));
     }
@@ -398,7 +424,7 @@ private Q_SLOTS:
             else
                 dl.Cancel();
         });
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QSignalSpy finished(&dl, &DownLoad::StepFinished);
         dl.beginDownLoad();
         if (paused) {
@@ -436,8 +462,8 @@ private Q_SLOTS:
                 QTimer::singleShot(800, &dl, [&dl] { dl.Pause(false); });
             }
         });
-        dl.GetFileInformation();
-        dl.DownLoadFile();
+        getFileInformation(dl);
+        downLoadFile(dl);
         QVERIFY(ev.status.contains(QStringLiteral("Paused.")));
         QVERIFY(ev.status.contains(QStringLiteral("Unpausing")));
         QCOMPARE(ev.codes, QList<qint32>{});
@@ -454,13 +480,13 @@ private Q_SLOTS:
         Events ev(dl);
         dl.setUrl(web.url("/f").toString());
         dl.setSaveLocation(target());
-        dl.GetFileInformation();
+        getFileInformation(dl);
         const int before = ev.status.size();
         dl.Cancel();
-        dl.DownLoadFile();   // returns at once, with no event
+        downLoadFile(dl);   // returns at once, with no event
         QCOMPARE(ev.status.size(), before + 1);   // only "Cancelling.."
         QVERIFY(dl.CCancel());
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QVERIFY(!dl.CCancel());
     }
 
@@ -492,9 +518,9 @@ private Q_SLOTS:
         dl.setSaveLocation(target());
         QElapsedTimer clock;
         clock.start();
-        dl.GetFileInformation();
+        getFileInformation(dl);
         if (inBody)
-            dl.DownLoadFile();
+            downLoadFile(dl);
         QVERIFY(clock.elapsed() < 5000);
         QTEST(ev.codes, "codes");
         QVERIFY(!dl.InDL());
@@ -547,8 +573,8 @@ private Q_SLOTS:
         dl.setSaveLocation(target());
         QElapsedTimer clock;
         clock.start();
-        dl.GetFileInformation();
-        dl.DownLoadFile();
+        getFileInformation(dl);
+        downLoadFile(dl);
         QVERIFY2(clock.elapsed() < 3000, "a bound must end it");
         QTEST(ev.codes, "codes");
         QCOMPARE(ev.complete, ev.codes.isEmpty() ? 1 : 0);
@@ -592,7 +618,7 @@ private Q_SLOTS:
         auto *dl = new DownLoad;
         dl->setUrl(web.url("/f").toString());
         dl->setSaveLocation(target());
-        dl->GetFileInformation();
+        getFileInformation(*dl);
         QSignalSpy received(dl, &DownLoad::RecievedBytes);
         dl->beginDownLoad();
         QVERIFY(received.wait(5000));
@@ -617,22 +643,22 @@ private Q_SLOTS:
         dl.setUrl(web.url("/f").toString());
         dl.setSaveLocation(target());
         net.answer = {true, ConnectionState::Lan | ConnectionState::Proxy};
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QVERIFY(dl.Connected());
         QCOMPARE(ways.size(), 2);
         QCOMPARE(ways[0][0].toString(), QStringLiteral("Connected Via LAN."));
         QCOMPARE(ways[1][0].toString(), QStringLiteral("Connected Through A Proxy."));
-        dl.DownLoadFile();
+        downLoadFile(dl);
         QCOMPARE(ev.complete, 1);
 
         net.answer = {false, 0};
-        dl.GetFileInformation();
+        getFileInformation(dl);
         QVERIFY(!dl.Connected());
         QCOMPARE(ev.codes, QList<qint32>{5});
         QCOMPARE(dialogs.questions.size(), 1);
         QCOMPARE(dialogs.questions[0].text,
                  QStringLiteral("You are not currently connected to the internet!\nThe download will be aborted!"));
-        dl.DownLoadFile();
+        downLoadFile(dl);
         QCOMPARE(ev.codes, (QList<qint32>{5, 5}));
     }
 
@@ -651,8 +677,8 @@ private Q_SLOTS:
         writeFile(target(), "keep");
         dl.setUrl(web.url("/f").toString());
         dl.setSaveLocation(target());
-        dl.GetFileInformation();
-        dl.DownLoadFile();
+        getFileInformation(dl);
+        downLoadFile(dl);
         QCOMPARE(readFile(target()), QByteArray("keep"));
         QCOMPARE(readFile(other), pattern(10));
         QCOMPARE(dialogs.questions.size(), 4);
@@ -692,7 +718,7 @@ private Q_SLOTS:
         writeFile(target(), "keep");
         dl->setUrl(web.url("/f").toString());
         dl->setSaveLocation(target());
-        dl->GetFileInformation();
+        getFileInformation(*dl);
         QVERIFY(dl->HeadersOk());
         QSignalSpy steps(dl.get(), &DownLoad::StepFinished);
         if (meanwhile == QLatin1String("delete later"))

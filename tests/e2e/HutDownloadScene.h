@@ -21,6 +21,7 @@
 #include "tests/fixtures/PackShop.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WebHost.h"
+#include "tests/ui/ClientFolder.h"
 #include "tests/ui/FakeClientPlatform.h"
 
 #include <QCheckBox>
@@ -37,13 +38,12 @@ namespace HutDownloadScene {
 
 struct Client : FakeClientPlatform
 {
-    QTemporaryDir home;
+    ClientFolder home;
     std::unique_ptr<ClientApp> app;
 
     explicit Client(const QByteArray &webHost)
     {
-        copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home.filePath(QStringLiteral("skins")));
-        Ini::WriteIni(home.filePath(QStringLiteral("qx.ini")), "general", "webhost", webHost);
+        home.fill(webHost);
         // Software mode: the game folder holds poptb.exe only.
         Ini::WriteIni(home.filePath(QStringLiteral("qx.ini")), "options", "D3D", "False");
         registry.driveC = home.filePath(QStringLiteral("c"));
@@ -125,9 +125,7 @@ struct HutScene
     {
         QVERIFY(listenAsHutLobby(lobby));
         QVERIFY(web.listen());
-        web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
-        web.serve("/qxserver/list.php",
-                  "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n");
+        serveLoginPages(web, lobby.port());
         shop = openPackShop(web, shopFolder.path());
         host = std::make_unique<Client>(web.hostAndPort());
         joiner = std::make_unique<Client>(web.hostAndPort());
@@ -208,9 +206,7 @@ struct MadeUpHutScene
         QVERIFY(lobby.listen());
         QVERIFY(web.listen());
         lobby.actAsSimpleLobby();
-        web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
-        web.serve("/qxserver/list.php",
-                  "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n");
+        serveLoginPages(web, lobby.port());
         shop = openPackShop(web, shopFolder.path());
         MadeUpHut bram{BramSlot, 4, "OFF", "OFF", false};
         if (mappack != "OFF")

@@ -23,6 +23,7 @@
 #include "platform/LinuxGameStarter.h"
 #include "platform/LinuxProcessMemory.h"
 #include "platform/WineRegistry.h"
+#include "tests/e2e/HutGameFlow.h"
 #include "tests/e2e/HutWiring.h"
 #include "tests/e2e/PackGameServices.h"
 #include "tests/fixtures/FakeDialogs.h"
@@ -40,6 +41,7 @@
 #include <QtTest>
 #include <memory>
 
+using namespace HutGameFlow;
 using namespace InstallTest;
 
 namespace {
@@ -94,45 +96,6 @@ struct Client
     const UserRecord *user(qint32 slot) const { return state.Users.at(slot); }
 };
 
-void prepareHutGameFolder(Fixture &f)
-{
-    f.setLobbyLevels("2101,2102");
-    f.writeGameFile("levels/levl2101.dat", filler('e', 1500));
-    f.writeGameFile("levels/levl2101.hdr", header('f'));
-    f.writeGameFile("levels/levl2102.hdr", header('g'));
-    f.writeGameFile("language/LANG00.DAT", languageFileOfSize(740, 0));
-    f.writeGameFile("data/pal0-0.dat", filler('p', 1024));
-    f.writeGameFile("data/pal0-1.dat", filler('q', 1024), true);
-    f.writeGameFile("sound/foo.dat", filler('i', 900));
-}
-
-// Copies a pack of one client into the other's pack folder (same bytes, same crc8).
-void sharePack(const Fixture &from, Fixture &to, const QString &subfolder, const InstalledPack &pack)
-{
-    const QString source = WinPath::join(WinPath::join(from.setup.ProgramFolder, subfolder), pack.FileName);
-    const QString target = WinPath::join(WinPath::join(to.setup.ProgramFolder, subfolder), pack.FileName);
-    QVERIFY(QFile::copy(source, target));
-}
-
-QList<QByteArray> gameMessages(const QList<QByteArray> &all)
-{
-    static const QList<QByteArray> words{"PATH", "APPPATH", "INSTALLING!", "BACKUP", "INSTALL", "LANGUAGE",
-                                         "MODBACKUP", "MODINSTALL", "BEGAMING", "EXEFILE", "RUNCOMM",
-                                         "POPULOUS", "JOINSUCCESS", "JOINFAILED", "BEIDLE", "POINTREPORT"};
-    QList<QByteArray> out;
-    for (const QByteArray &m : all) {
-        const QByteArray word = m.left(m.indexOf(' ') < 0 ? m.size() : m.indexOf(' '));
-        if (!words.contains(word))
-            continue;
-        if (word == "PATH" || word == "APPPATH" || word == "EXEFILE" || word == "RUNCOMM"
-            || (word == "POINTREPORT" && m != "POINTREPORT NO"))
-            out.append(word);
-        else
-            out.append(m);
-    }
-    return out;
-}
-
 } // namespace
 
 class tst_GameHut : public QObject
@@ -160,21 +123,14 @@ void tst_GameHut::hostJoinPlayAndRestore()
     Client joiner("Joiner", "d3dpoptb.exe", pingPort, web.hostAndPort());
     QList<Client *> clients{&host, &joiner};
     for (Client *c : clients)
-        prepareHutGameFolder(c->files);
+        writeHutGameFiles(c->files, QStringLiteral("pal0-1.dat"));
 
     // One map pack and one mod pack, the same bytes in both clients.
-    const QByteArray mapCrc = host.files.addMappack(
-        "onelevel.kaf",
-        {{"mappack.txt", "PACKCREATOR:tester\r\nLEVEL:\r\nNAME: Only\r\nDAT: l1.dat\r\nHDR: l1.hdr\r\n\r\n"
-                         "LANG 3:Three\r\n"},
-         {"l1.dat", filler('4', 1800)},
-         {"l1.hdr", header('5')}});
-    const QByteArray modCrc = host.files.addModpack(
-        "textures.kaf",
-        {{"modpack.txt", "creator\r\ntitle\r\nEXTRASRC: foo.dat\r\nDEST:     sound\\foo.dat\r\n"},
-         {"foo.dat", filler('7', 300)}});
-    sharePack(host.files, joiner.files, "mappacks", host.files.packs.InstalledMappacks.first());
-    sharePack(host.files, joiner.files, "modpacks", host.files.packs.InstalledModpacks.first());
+    const HutPacks packs = addHutPacks(host.files);
+    const QByteArray mapCrc = packs.mappack;
+    const QByteArray modCrc = packs.modpack;
+    sharePack(host.files, joiner.files, "mappacks", host.files.packs.InstalledMappacks.first().FileName);
+    sharePack(host.files, joiner.files, "modpacks", host.files.packs.InstalledModpacks.first().FileName);
     joiner.files.packs.InstalledMappacks = host.files.packs.InstalledMappacks;
     joiner.files.packs.InstalledModpacks = host.files.packs.InstalledModpacks;
 
@@ -213,11 +169,8 @@ void tst_GameHut::hostJoinPlayAndRestore()
     for (int i = 0; i < clients.size(); ++i)
         QVERIFY(lobby.waitForMessage(i, "POPULOUS OFF", 30000));
 
-    const QList<QByteArray> hostExpected{"PATH", "APPPATH", "INSTALLING!", "BACKUP", "INSTALL", "LANGUAGE",
-                                         "MODBACKUP", "MODINSTALL", "BEGAMING", "EXEFILE", "RUNCOMM",
-                                         "POPULOUS ON", "JOINSUCCESS", "BEIDLE", "POINTREPORT", "POPULOUS OFF"};
-    QList<QByteArray> joinExpected = hostExpected;
-    joinExpected.removeAll("INSTALLING!");
+    const QList<QByteArray> hostExpected = hostGameMessages();
+    const QList<QByteArray> joinExpected = joinGameMessages();
     for (int i = 0; i < clients.size(); ++i) {
         Client &c = *clients[i];
         QTRY_VERIFY_WITH_TIMEOUT(!c.state.Game.Session.underWay(), 5000);
@@ -227,13 +180,7 @@ void tst_GameHut::hostJoinPlayAndRestore()
         QVERIFY(c.errors.calls.isEmpty());
         QVERIFY(c.files.chat.hasSystemMessage("Tribe Colors Successfully Setup!"));
     }
-    const auto runcomm = [&lobby](int client) {
-        for (const QByteArray &m : lobby.messages(client)) {
-            if (m.startsWith("RUNCOMM "))
-                return m;
-        }
-        return QByteArray();
-    };
+    const auto runcomm = [&lobby](int client) { return firstWith(lobby.messages(client), "RUNCOMM "); };
     QCOMPARE(runcomm(0), "RUNCOMM C:\\Games\\Populous\\poptb.exe /h tcp /n2 /dIP127.0.0.1:"
                              + QByteArray::number(host.launch->pointsPort()) + " /boundip 127.0.0.1 /externip 127.0.0.1");
     QCOMPARE(runcomm(1), "RUNCOMM C:\\Games\\Populous\\d3dpoptb.exe /j tcp 127.0.0.1 /n2 /dIP127.0.0.1:"

@@ -30,6 +30,7 @@
 #include "platform/UrlDownload.h"
 #include "platform/WineRegistry.h"
 #include "tests/core/GameTestRig.h"
+#include "tests/e2e/HutGameFlow.h"
 #include "tests/e2e/HutTreeClicks.h"
 #include "tests/fixtures/ChatLobby.h"
 #include "tests/fixtures/FakeDialogs.h"
@@ -56,6 +57,7 @@
 #include <cerrno>
 #include <memory>
 
+using namespace HutGameFlow;
 using namespace InstallTest;
 
 namespace {
@@ -97,14 +99,7 @@ struct Client
         // its choice as the window loads, before start-up reads it).
         Ini::WriteIni(SettingsKeys::QxIniPath(files.setup.ProgramFolder), "options", "D3D", "False");
 
-        files.setLobbyLevels("2101,2102");
-        files.writeGameFile("levels/levl2101.dat", filler('e', 1500));
-        files.writeGameFile("levels/levl2101.hdr", header('f'));
-        files.writeGameFile("levels/levl2102.hdr", header('g'));
-        files.writeGameFile("language/LANG00.DAT", languageFileOfSize(740, 0));
-        files.writeGameFile("data/pal0-0.dat", filler('p', 1024));
-        files.writeGameFile("data/pal0-1.dat", filler('q', 1024), true);
-        files.writeGameFile("sound/foo.dat", filler('i', 900));
+        writeHutGameFiles(files, QStringLiteral("pal0-1.dat"));
     }
 
     void start(const QByteArray &name, const ClientApp::TestPorts &testPorts)
@@ -153,41 +148,13 @@ struct Client
     }
 };
 
-// Copies a pack of one client into the other's pack folder (same bytes, same crc8).
-void sharePack(const Fixture &from, Fixture &to, const QString &subfolder, const QString &name)
+// What a client sent from its launch on: the BEIDLE of leaving earlier
+// huts is not the game's.
+QList<QByteArray> fromLaunch(const QList<QByteArray> &all)
 {
-    QVERIFY(QFile::copy(WinPath::join(WinPath::join(from.setup.ProgramFolder, subfolder), name),
-                        WinPath::join(WinPath::join(to.setup.ProgramFolder, subfolder), name)));
-}
-
-// The game part of what a client sent: the words of the launch and the
-// watch, variable ones reduced to their word.
-QList<QByteArray> gameMessages(const QList<QByteArray> &all)
-{
-    static const QList<QByteArray> words{"PATH", "APPPATH", "INSTALLING!", "BACKUP", "INSTALL", "LANGUAGE",
-                                         "MODBACKUP", "MODINSTALL", "BEGAMING", "EXEFILE", "RUNCOMM",
-                                         "POPULOUS", "JOINSUCCESS", "JOINFAILED", "BEIDLE", "POINTREPORT"};
-    QList<QByteArray> out;
-    bool launched = false;
-    for (const QByteArray &m : all) {
-        const QByteArray word = m.left(m.indexOf(' ') < 0 ? m.size() : m.indexOf(' '));
-        launched = launched || word == "PATH";
-        if (!launched || !words.contains(word))
-            continue;   // the BEIDLE of leaving earlier huts is not the game's
-        if (word == "PATH" || word == "APPPATH" || word == "EXEFILE" || word == "RUNCOMM"
-            || (word == "POINTREPORT" && m != "POINTREPORT NO"))
-            out.append(word);
-        else
-            out.append(m);
-    }
-    return out;
-}
-
-QByteArray firstWith(const QList<QByteArray> &messages, const QByteArray &prefix)
-{
-    for (const QByteArray &m : messages) {
-        if (m.startsWith(prefix))
-            return m;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == "PATH" || all[i].startsWith("PATH "))
+            return all.mid(i);
     }
     return {};
 }
@@ -293,16 +260,7 @@ void tst_TwoClients::hostJoinLaunchAndRestore()
     QList<Client *> clients{&host, &joiner};
 
     // One map pack and one mod pack in both clients, a second mod pack in the host's only.
-    host.files.addMappack(
-        "onelevel.kaf",
-        {{"mappack.txt", "PACKCREATOR:tester\r\nLEVEL:\r\nNAME: Only\r\nDAT: l1.dat\r\nHDR: l1.hdr\r\n\r\n"
-                         "LANG 3:Three\r\n"},
-         {"l1.dat", filler('4', 1800)},
-         {"l1.hdr", header('5')}});
-    const QByteArray modCrc = host.files.addModpack(
-        "textures.kaf",
-        {{"modpack.txt", "creator\r\ntitle\r\nEXTRASRC: foo.dat\r\nDEST:     sound\\foo.dat\r\n"},
-         {"foo.dat", filler('7', 300)}});
+    const QByteArray modCrc = addHutPacks(host.files).modpack;
     const QByteArray extraCrc = host.files.addModpack(
         "extra.kaf",
         {{"modpack.txt", "creator\r\nextra\r\nEXTRASRC: foo.dat\r\nDEST:     sound\\foo.dat\r\n"},
@@ -432,18 +390,15 @@ void tst_TwoClients::hostJoinLaunchAndRestore()
     for (int i : {hostClient, joinClient})
         QVERIFY(lobby.waitForMessage(i, "POPULOUS OFF", 60000));
 
-    const QList<QByteArray> hostExpected{"PATH", "APPPATH", "INSTALLING!", "BACKUP", "INSTALL", "LANGUAGE",
-                                         "MODBACKUP", "MODINSTALL", "BEGAMING", "EXEFILE", "RUNCOMM",
-                                         "POPULOUS ON", "JOINSUCCESS", "BEIDLE", "POINTREPORT", "POPULOUS OFF"};
-    QList<QByteArray> joinExpected = hostExpected;
-    joinExpected.removeAll("INSTALLING!");
+    const QList<QByteArray> hostExpected = hostGameMessages();
+    const QList<QByteArray> joinExpected = joinGameMessages();
     for (Client *c : clients) {
         const int client = c == &host ? hostClient : joinClient;
         const QList<QByteArray> sent = lobby.messages(client);
         QTRY_VERIFY_WITH_TIMEOUT(!c->state().Game.Session.underWay(), 5000);
-        if (gameMessages(sent) != (c == &host ? hostExpected : joinExpected))
+        if (gameMessages(fromLaunch(sent)) != (c == &host ? hostExpected : joinExpected))
             qWarning() << "game record:" << c->game->record();
-        QCOMPARE(gameMessages(sent), c == &host ? hostExpected : joinExpected);
+        QCOMPARE(gameMessages(fromLaunch(sent)), c == &host ? hostExpected : joinExpected);
         const QByteArray report = sent.value(sent.lastIndexOf("POPULOUS OFF") - 1);
         QVERIFY(report.startsWith("POINTREPORT Game Start: "));
         QVERIFY(report.contains("(TRAFFIC TRAFFIC"));

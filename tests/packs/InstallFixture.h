@@ -290,18 +290,10 @@ struct HutPacks
     QByteArray modpack;
 };
 
-// Two level slots, a language file, two palette files (one read-only) and a
-// sound; a one-level map pack and a mod pack that replaces the sound.
-inline HutPacks prepareGameFolder(Fixture &f)
+// A one-level map pack (onelevel.kaf) and a mod pack that replaces the
+// sound (textures.kaf).
+inline HutPacks addHutPacks(Fixture &f)
 {
-    f.setLobbyLevels("2101,2102");
-    f.writeGameFile("levels/levl2101.dat", filler('e', 1500));
-    f.writeGameFile("levels/levl2101.hdr", header('f'));
-    f.writeGameFile("levels/levl2102.hdr", header('g'));
-    f.writeGameFile("language/LANG00.DAT", languageFileOfSize(740, 0));
-    f.writeGameFile("data/pal0-0.dat", filler('p', 1024));
-    f.writeGameFile("data/PAL0-A.DAT", filler('q', 1024), true);
-    f.writeGameFile("sound/foo.dat", filler('i', 900));
     HutPacks packs;
     packs.mappack = f.addMappack(
         "onelevel.kaf",
@@ -314,6 +306,28 @@ inline HutPacks prepareGameFolder(Fixture &f)
         {{"modpack.txt", "creator\r\ntitle\r\nEXTRASRC: foo.dat\r\nDEST:     sound\\foo.dat\r\n"},
          {"foo.dat", filler('7', 300)}});
     return packs;
+}
+
+// The game files a hut game plays with: two level slots, a language file,
+// two palette files (pal0-0.dat and `secondPalette`, which is read-only) and
+// a sound.
+inline void writeHutGameFiles(Fixture &f, const QString &secondPalette)
+{
+    f.setLobbyLevels("2101,2102");
+    f.writeGameFile("levels/levl2101.dat", filler('e', 1500));
+    f.writeGameFile("levels/levl2101.hdr", header('f'));
+    f.writeGameFile("levels/levl2102.hdr", header('g'));
+    f.writeGameFile("language/LANG00.DAT", languageFileOfSize(740, 0));
+    f.writeGameFile("data/pal0-0.dat", filler('p', 1024));
+    f.writeGameFile(QStringLiteral("data/") + secondPalette, filler('q', 1024), true);
+    f.writeGameFile("sound/foo.dat", filler('i', 900));
+}
+
+// Those files (the second palette named in capitals) and the hut's packs.
+inline HutPacks prepareGameFolder(Fixture &f)
+{
+    writeHutGameFiles(f, QStringLiteral("PAL0-A.DAT"));
+    return addHutPacks(f);
 }
 
 } // namespace InstallTest

@@ -1,6 +1,7 @@
 #include "core/api/GameSetup.h"
 #include "core/util/Ini.h"
 #include "packs/PackInfo.h"
+#include "packs/PackInfoLookUp.h"
 #include "tests/fixtures/FakeDialogs.h"
 #include "tests/fixtures/WebHost.h"
 #include "tests/fixtures/ZipBuilder.h"
@@ -11,12 +12,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One look-up, waited for: the address it gave, or "<none>" when it gave
+// nothing within the test's bound.
+QByteArray lookUp(const GameSetup &setup, bool mappack, const QByteArray &crc, int timeoutMs = -1)
+{
+    PackInfoLookUp lookUp(setup, mappack);
+    std::optional<QByteArray> given;
+    lookUp.start(crc, [&given](const QByteArray &address) { given = address; }, timeoutMs);
+    if (!QTest::qWaitFor([&given] { return given.has_value(); }, 20000))
+        return "<none>";
+    return *given;
 }
 
 } // namespace
@@ -42,7 +57,7 @@ private Q_SLOTS:
     {
         web.serve("/getmappack.php", "http://example.invalid/packs/good.zip\r\nmore text\r\n");
         web.serve("/getmodpack.php", "http://example.invalid/mods/mod.zip\n");
-        QCOMPARE(FetchMappackInfo(setup, "00001A2B"), QByteArray("http://example.invalid/packs/good.zip"));
+        QCOMPARE(lookUp(setup, true, "00001A2B"), QByteArray("http://example.invalid/packs/good.zip"));
         const WebHost::Request r = web.lastRequest();
         QCOMPARE(r.queryValue("crc"), QByteArray("00001A2B"));
         QVERIFY(r.query.startsWith("random="));
@@ -50,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(random >= 0 && random < 1000);
         QVERIFY(readFile(dir.filePath(QStringLiteral("mappack.txt"))).startsWith("http://example.invalid/packs/good.zip"));
 
-        QCOMPARE(FetchModpackInfo(setup, "CBF43926"), QByteArray("http://example.invalid/mods/mod.zip"));
+        QCOMPARE(lookUp(setup, false, "CBF43926"), QByteArray("http://example.invalid/mods/mod.zip"));
         QCOMPARE(web.lastRequest().path, QByteArray("/getmodpack.php"));
     }
 
@@ -70,21 +85,21 @@ private Q_SLOTS:
         QFETCH(QByteArray, crc);
         web.serve("/getmappack.php", "http://example.invalid/x.zip\r\n");
         const int before = web.requestCount("/getmappack.php");
-        QCOMPARE(FetchMappackInfo(setup, crc), QByteArray());
+        QCOMPARE(lookUp(setup, true, crc), QByteArray());
         QCOMPARE(web.requestCount("/getmappack.php"), before);
     }
 
     void failuresGiveEmpty()
     {
         web.serve("/getmappack.php", "not found", 404);
-        QCOMPARE(FetchMappackInfo(setup, "00001A2B"), QByteArray());
+        QCOMPARE(lookUp(setup, true, "00001A2B"), QByteArray());
         web.stall("/getmappack.php");
         QElapsedTimer t;
         t.start();
-        QCOMPARE(FetchMappackInfo(setup, "00001A2B", 500), QByteArray());
+        QCOMPARE(lookUp(setup, true, "00001A2B", 500), QByteArray());
         QVERIFY(t.elapsed() < 5000);
         web.serve("/getmappack.php", QByteArray());
-        QCOMPARE(FetchMappackInfo(setup, "00001A2B"), QByteArray());
+        QCOMPARE(lookUp(setup, true, "00001A2B"), QByteArray());
     }
 
     void normalizePath()

@@ -18,6 +18,7 @@
 #include "tests/fixtures/LobbyServer.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WebHost.h"
+#include "tests/ui/ClientFolder.h"
 #include "tests/ui/FakeClientPlatform.h"
 
 #include <QApplication>
@@ -104,17 +105,15 @@ private Q_SLOTS:
 
     void twoClientsChat()
     {
-        QTemporaryDir home;
-        copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home.filePath("skins"));
+        ClientFolder home;
         WebHost web;
         QVERIFY(web.listen());
         LobbyServer lobby;
         QVERIFY(lobby.listen());
         lobby.actAsSimpleLobby();
         actAsChatLobby(lobby);
-        Ini::WriteIni(home.filePath("qx.ini"), "general", "webhost", web.hostAndPort());
-        web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
-        web.serve("/qxserver/list.php", "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n");
+        home.fill(web.hostAndPort());
+        serveLoginPages(web, lobby.port());
 
         Client alice, bob;
         alice.start(home.path());
@@ -190,17 +189,15 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
 
-        QTemporaryDir home;
-        copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home.filePath("skins"));
+        ClientFolder home;
         WebHost web;
         QVERIFY(web.listen());
         LobbyServer lobby;
         QVERIFY(lobby.listen());
         lobby.actAsSimpleLobby();
         actAsChatLobby(lobby);
-        Ini::WriteIni(home.filePath("qx.ini"), "general", "webhost", web.hostAndPort());
-        web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
-        web.serve("/qxserver/list.php", "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n");
+        home.fill(web.hostAndPort());
+        serveLoginPages(web, lobby.port());
 
         Client alice;
         alice.start(home.path());

@@ -14,6 +14,7 @@
 #include "tests/fixtures/LobbyServer.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WebHost.h"
+#include "tests/ui/ClientFolder.h"
 #include "tests/ui/FakeClientPlatform.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ class tst_ClientLogin : public QObject
 
     struct Rig : FakeClientPlatform
     {
-        QTemporaryDir home;
+        ClientFolder home;
         WebHost web;
         LobbyServer lobby;
         std::unique_ptr<ClientApp> app;
@@ -46,11 +47,10 @@ class tst_ClientLogin : public QObject
         Rig()
         {
             qputenv("ZORBEL_HOME", home.path().toLocal8Bit());
-            copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home.filePath("skins"));
             web.listen();
             lobby.listen();
-            Ini::WriteIni(home.filePath("qx.ini"), "general", "webhost", web.hostAndPort());
-            web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
+            home.fill(web.hostAndPort());
+            serveUpToDate(web);
             web.serve("/qxserver/list.php",
                       "junk\nnewserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port())
                           + "\nnewserver\nBroken\n\n7576\n");

@@ -13,6 +13,7 @@
 #include "tests/fixtures/LobbyServer.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WebHost.h"
+#include "tests/ui/ClientFolder.h"
 #include "tests/ui/FakeClientPlatform.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ class tst_ClientOptions : public QObject
 
     struct Rig : FakeClientPlatform
     {
-        QTemporaryDir home;
+        ClientFolder home;
         WebHost web;
         LobbyServer lobby;
         std::unique_ptr<ClientApp> app;
@@ -39,16 +40,14 @@ class tst_ClientOptions : public QObject
         Rig()
         {
             qputenv("ZORBEL_HOME", home.path().toLocal8Bit());
-            copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home.filePath("skins"));
             registry.driveC = home.filePath("drive_c");
             registry.installGame("C:\\Games\\Populous", "1.01", 0, "poptb.exe");
             writeFile(home.filePath("drive_c/Games/Populous/d3dpoptb.exe"), "MZ");
             writeFile(home.filePath("drive_c/Games/Populous/poptb.exe"), "MZ");
             web.listen();
             lobby.listen();
-            Ini::WriteIni(qx(), "general", "webhost", web.hostAndPort());
-            web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
-            web.serve("/qxserver/list.php", "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n");
+            home.fill(web.hostAndPort());
+            serveLoginPages(web, lobby.port());
             app = std::make_unique<ClientApp>(platform());
         }
         ~Rig() { qunsetenv("ZORBEL_HOME"); }

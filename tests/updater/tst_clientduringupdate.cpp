@@ -258,6 +258,23 @@ class TestClientDuringUpdate : public QObject
         return home;
     }
 
+    // The same with the release's hand-over written: the updater started on
+    // it installs the release.
+    QString prepareWithHandOver(const QString &name, int slowMs)
+    {
+        const QString home = prepare(name, slowMs);
+        writeFile(home + QStringLiteral("/updater.cfg"), updaterConfigFor(archive(), home));
+        return home;
+    }
+
+    // A folder name of the running row: `prefix`, then its data tag, blanks
+    // made dashes.
+    static QString rowFolder(const QString &prefix)
+    {
+        QString name = prefix + QString::fromLatin1(QTest::currentDataTag());
+        return name.replace(QLatin1Char(' '), QLatin1Char('-'));
+    }
+
     QString whichIn(const QString &home) const
     {
         const auto matches = [&home](const QMap<QString, QByteArray> &release) {
@@ -315,6 +332,26 @@ class TestClientDuringUpdate : public QObject
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(program, {});
+        return process;
+    }
+
+    // The real updater started with `env`, to its end: within a minute, with
+    // status 0. A failure here ends the caller's try: it looks at
+    // QTest::currentTestFailed().
+    void updaterRunsToItsEnd(const QProcessEnvironment &env)
+    {
+        const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), env);
+        QVERIFY(updater->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 60000);
+        QCOMPARE(updater->exitCode(), 0);
+    }
+
+    // A start by hand of the folder's client, held still from its start on.
+    std::unique_ptr<QProcess> startHeldStill(const QString &home, const QProcessEnvironment &env)
+    {
+        auto process = start(home + QStringLiteral("/Zorbel1"), env);
+        if (process->waitForStarted(10000))
+            ::kill(pid_t(process->processId()), SIGSTOP);
         return process;
     }
 
@@ -395,8 +432,7 @@ private Q_SLOTS:
         QFETCH(int, downloadMs);
         QFETCH(int, waitMs);
         QFETCH(bool, givesUp);
-        const QString home = prepare(QStringLiteral("byhand-%1").arg(waitMs), downloadMs);
-        writeFile(home + QStringLiteral("/updater.cfg"), updaterConfigFor(archive(), home));
+        const QString home = prepareWithHandOver(QStringLiteral("byhand-%1").arg(waitMs), downloadMs);
         // The updater's own wait stays long: only the client's is short.
         QProcessEnvironment updaterEnv = environment(home, 20000);
         ClientWatch watch(home);
@@ -451,9 +487,8 @@ private Q_SLOTS:
         QFETCH(int, tries);
         int heldTheOldProgram = 0;
         for (int attempt = 0; attempt < tries; ++attempt) {
-            const QString name = QStringLiteral("install-%1-%2").arg(QTest::currentDataTag()).arg(attempt);
-            const QString home = prepare(QString(name).replace(QLatin1Char(' '), QLatin1Char('-')), 300);
-            writeFile(home + QStringLiteral("/updater.cfg"), updaterConfigFor(archive(), home));
+            const QString home
+                = prepareWithHandOver(rowFolder(QStringLiteral("install-")) + QStringLiteral("-%1").arg(attempt), 300);
             const QString elsewhere = home + QStringLiteral("-elsewhere");
             QVERIFY(QDir().mkpath(elsewhere));
             QProcessEnvironment handEnv = environment(home, 20000);
@@ -503,10 +538,9 @@ private Q_SLOTS:
                 }
             });
             QVERIFY(arrivals.watching());
-            const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), environment(home, 20000));
-            QVERIFY(updater->waitForStarted(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 60000);
-            QCOMPARE(updater->exitCode(), 0);
+            updaterRunsToItsEnd(environment(home, 20000));
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY2(started, "the install's moment never came");
             if (heldUntilMovedIn && startedOld) {
                 QVERIFY2(oldProgram, "the client held still was not the old program");
@@ -531,8 +565,7 @@ private Q_SLOTS:
     // under it.
     void secondUpdaterAfterTheFirstWasClosed()
     {
-        const QString home = prepare(QStringLiteral("twoupdaters"), 6000);
-        writeFile(home + QStringLiteral("/updater.cfg"), updaterConfigFor(archive(), home));
+        const QString home = prepareWithHandOver(QStringLiteral("twoupdaters"), 6000);
         const QProcessEnvironment env = environment(home, 3000);
         // The first run is this process's, so that its window close is a call;
         // the client it starts again is the real one, in the test's environment.
@@ -602,8 +635,7 @@ private Q_SLOTS:
         QFETCH(int, hands);
         QFETCH(bool, afterItsClientHolds);
         QFETCH(QByteArray, lockDevice);
-        const QString name = QStringLiteral("late-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-        const QString home = prepare(name, 300);
+        const QString home = prepare(rowFolder(QStringLiteral("late-")), 300);
         // The updater's client, held back until the test lets it go.
         const QString go = home + QStringLiteral("-go");
         const QString heldBack = heldBackClient(home, go);
@@ -619,21 +651,13 @@ private Q_SLOTS:
         Arrivals arrivals(home, [&](const QString &arrived, bool in) {
             if (!in || arrived != QLatin1String("Zorbel1") || !byHand.empty())
                 return;
-            for (int i = 0; i < hands; ++i) {
-                auto process = std::make_unique<QProcess>();
-                process->setProcessEnvironment(env);
-                process->setProcessChannelMode(QProcess::ForwardedChannels);
-                process->start(home + QStringLiteral("/Zorbel1"), {});
-                if (process->waitForStarted(10000))
-                    ::kill(pid_t(process->processId()), SIGSTOP);
-                byHand.push_back(std::move(process));
-            }
+            for (int i = 0; i < hands; ++i)
+                byHand.push_back(startHeldStill(home, env));
         });
         QVERIFY(arrivals.watching());
-        const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), env);
-        QVERIFY(updater->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 60000);
-        QCOMPARE(updater->exitCode(), 0);
+        updaterRunsToItsEnd(env);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(int(byHand.size()), hands);
         QSet<pid_t> handPids;
         for (const auto &process : byHand)
@@ -679,8 +703,7 @@ private Q_SLOTS:
     void handStartAfterTheUpdatersClientLooksFirst()
     {
         QFETCH(QByteArray, lockDevice);
-        const QString name = QStringLiteral("three-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-        const QString home = prepare(name, 300);
+        const QString home = prepare(rowFolder(QStringLiteral("three-")), 300);
         const QString go = home + QStringLiteral("-go");
         const QString heldBack = heldBackClient(home, go);
         QVERIFY(QFileInfo(heldBack).isExecutable());
@@ -693,15 +716,12 @@ private Q_SLOTS:
         Arrivals arrivals(home, [&](const QString &arrived, bool in) {
             if (!in || arrived != QLatin1String("Zorbel1") || !early.empty())
                 return;
-            early.push_back(start(home + QStringLiteral("/Zorbel1"), env));
-            if (early.back()->waitForStarted(10000))
-                ::kill(pid_t(early.back()->processId()), SIGSTOP);
+            early.push_back(startHeldStill(home, env));
         });
         QVERIFY(arrivals.watching());
-        const auto updater = start(QStringLiteral(ZORBEL_UPDATER_PATH), env);
-        QVERIFY(updater->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(updater->state() == QProcess::NotRunning, 60000);
-        QCOMPARE(updater->exitCode(), 0);
+        updaterRunsToItsEnd(env);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(int(early.size()), 1);
         // The updater's client has come, and waits.
         const pid_t itsClient = processRunning(heldBack);

@@ -368,31 +368,10 @@ private Q_SLOTS:
         const QString path = home + QLatin1Char('/') + fifo;
         QFile::remove(path);
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
-        QProcess client;
-        client.setProcessEnvironment(programEnvironment(home, m_prefix));
-        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const qsizetype asked = m_host.requests.size();
-        client.start(QStringLiteral(ZORBEL_CLIENT_PATH), {});
-        QVERIFY(client.waitForStarted(10000));
-        const auto loginReached = [&] {
-            for (qsizetype i = asked; i < m_host.requests.size(); ++i) {
-                if (m_host.requests[i].path.endsWith("/list.php"))
-                    return true;
-            }
-            return false;
-        };
-        const bool reached = QTest::qWaitFor([&] { return loginReached() || client.state() == QProcess::NotRunning; }, 30000);
-        const bool running = client.state() == QProcess::Running;
-        if (running)
-            ::kill(pid_t(client.processId()), SIGTERM);
-        const bool ended = client.waitForFinished(5000);
-        if (!ended) {
-            client.kill();
-            client.waitForFinished(5000);
-        }
-        QVERIFY2(reached && loginReached(), "the start did not reach the login window");
-        QVERIFY2(running && ended, "SIGTERM did not end the client within 5 s");
-        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        const EndAtLogin run = clientEndedAtLogin(m_host, programEnvironment(home, m_prefix));
+        QVERIFY2(run.reachedLogin, "the start did not reach the login window");
+        QVERIFY2(run.endedInTime, "SIGTERM did not end the client within 5 s");
+        QCOMPARE(run.status, QProcess::NormalExit);
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
         if (fifo != QLatin1String("mappacks/p1.kaf.crc"))

@@ -238,6 +238,8 @@ private Q_SLOTS:
         QTest::newRow("last entry corrupt") << 6 << install << QString();
         QTest::newRow("move fails part way") << 7 << install << QStringLiteral("could not be put in place");
         QTest::newRow("a name the updater keeps") << 8 << install << QStringLiteral("keeps for itself");
+        // Asks no password while the folder is held.
+        QTest::newRow("an encrypted entry") << 9 << install << QString();
     }
 
     void failedUpdateKeepsTheOldRelease()
@@ -295,12 +297,23 @@ private Q_SLOTS:
         case 8:
             s.serveZip({ZipEntry("Zorbel1", "new client"), ZipEntry("update-backup/Zorbel1", "x")}, path);
             break;
+        case 9: {
+            QList<ZipEntry> locked = release;
+            locked[1].withPassword("secret");
+            const QString zip = s.dir.filePath(QStringLiteral("release.zip"));
+            QString why;
+            if (!buildZip(zip, locked, &why))
+                QSKIP(qPrintable(QStringLiteral("libzip cannot encrypt here: ") + why));
+            s.host.serve(path, readFile(zip));
+            break;
+        }
         }
         s.writeConfig(config);
         const Tree before = fileSnapshot(s.home);
 
         QCOMPARE(int(s.run.run()), outcome);
         QCOMPARE(s.dialogs.messages().size(), 1);
+        QCOMPARE(s.dialogs.questions.size(), 1); // the failure, and no question
         const QString shown = s.dialogs.messages().first().text;
         if (outcome == int(UpdaterRun::Outcome::DownloadFailed))
             QCOMPARE(shown, DownloadFailedText + QStringLiteral("\n\nThe download failed: ") + message + QLatin1Char('.'));

@@ -4,6 +4,7 @@
 #include "core/util/Ini.h"
 #include "core/util/WriteLeftovers.h"
 #include "tests/fixtures/EndsInChild.h"
+#include "tests/fixtures/SpecialFiles.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/UnprivilegedUser.h"
 
@@ -51,7 +52,12 @@ private Q_SLOTS:
     void temporaryNames();
     void sweepTakesOnlyLeftTemporaries();
     void sweepLeavesATemporaryThatIsBeingWritten();
+    void linkToASpecialFileIsNeverReplaced_data();
+    void linkToASpecialFileIsNeverReplaced();
+    void linksToPlainFilesAreFollowed();
     void startSweepsWhereTheProgramsWrite();
+    // After the test above: it needs a process whose start has not swept yet.
+    void sweepFindsTheTemporaryBesideALinksTarget();
 };
 
 void TstFiles::fileTests()
@@ -607,6 +613,142 @@ void TstFiles::startSweepsWhereTheProgramsWrite()
     for (const QString &name : gameLeft)
         QVERIFY2(!QFileInfo::exists(g + name), qPrintable(name));
     QCOMPARE(readFile(g + QStringLiteral("/d3dpoptb.exe")), QByteArray("game"));
+}
+
+// A kill during a write through a link leaves the temporary beside what the
+// link leads to, outside the folder: the start's sweep takes it there, for a
+// link at a name the programs write or a link to a plain file, and nothing
+// else there.
+void TstFiles::sweepFindsTheTemporaryBesideALinksTarget()
+{
+    QTemporaryDir program;
+    QTemporaryDir outside;
+    const QString p = program.path();
+    const QString o = outside.path();
+    writeFile(o + QStringLiteral("/words.dat"), "words");
+    writeFile(o + QStringLiteral("/notes.txt"), "notes");
+    QVERIFY(QFile::link(o + QStringLiteral("/words.dat"), p + QStringLiteral("/langlist.dat")));
+    // Not there yet: written through the link for the first time.
+    QVERIFY(QFile::link(o + QStringLiteral("/fresh.ini"), p + QStringLiteral("/qx.ini")));
+    // A link to a link.
+    QVERIFY(QFile::link(o + QStringLiteral("/words.dat"), o + QStringLiteral("/hop")));
+    QVERIFY(QDir().mkpath(p + QStringLiteral("/mappacks")));
+    QVERIFY(QFile::link(o + QStringLiteral("/hop"), p + QStringLiteral("/mappacks/p1.kaf.crc")));
+    // The player's: a link at a name the programs never write, to nothing.
+    QVERIFY(QFile::link(o + QStringLiteral("/mine.txt"), p + QStringLiteral("/mine.txt")));
+    QVERIFY(QFile::link(o + QStringLiteral("/notes.txt"), p + QStringLiteral("/notes.txt")));
+    const QStringList swept{QStringLiteral("/.words.dat.zorbel-Ab12Cd"), QStringLiteral("/.fresh.ini.zorbel-000000"),
+                            QStringLiteral("/.notes.txt.zorbel-zzzzzz")};
+    const QStringList kept{QStringLiteral("/.mine.txt.zorbel-Ab12Cd"), QStringLiteral("/.other.dat.zorbel-Ab12Cd"),
+                           QStringLiteral("/.words.dat.backup")};
+    for (const QString &name : swept + kept)
+        writeFile(o + name, "left");
+
+    WriteLeftovers::removeFromProgramFolder(p);
+    for (const QString &name : swept)
+        QVERIFY2(!QFileInfo::exists(o + name), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(o + name), qPrintable(name));
+    QCOMPARE(readFile(p + QStringLiteral("/langlist.dat")), QByteArray("words"));
+    QVERIFY(QFileInfo(p + QStringLiteral("/mappacks/p1.kaf.crc")).isSymLink());
+    QVERIFY(QFileInfo(o + QStringLiteral("/hop")).isSymLink());
+
+    // The game folder: the client writes anywhere there, so a link to any
+    // plain file.
+    QTemporaryDir game;
+    QVERIFY(QFile::link(o + QStringLiteral("/notes.txt"), game.filePath(QStringLiteral("level.dat"))));
+    writeFile(o + QStringLiteral("/.notes.txt.zorbel-Ab12Cd"), "left");
+    WriteLeftovers::removeFromGameFolder(game.path());
+    QVERIFY(!QFileInfo::exists(o + QStringLiteral("/.notes.txt.zorbel-Ab12Cd")));
+    QCOMPARE(readFile(o + QStringLiteral("/notes.txt")), QByteArray("notes"));
+}
+
+void TstFiles::linkToASpecialFileIsNeverReplaced_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<bool>("chain");
+    for (const SpecialKind kind : {SpecialKind::Fifo, SpecialKind::Socket, SpecialKind::Device}) {
+        for (const char *use : {"write", "writeUnsynced", "copy to", "mayReplace"})
+            QTest::addRow("%s, %s", specialKindName(kind), use) << int(kind) << QString::fromLatin1(use) << false;
+        QTest::addRow("%s, write through two links", specialKindName(kind)) << int(kind) << QStringLiteral("write")
+                                                                             << true;
+    }
+}
+
+// On the old code the rename put a plain file where the special file was.
+void TstFiles::linkToASpecialFileIsNeverReplaced()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, use);
+    QFETCH(bool, chain);
+    QTemporaryDir folder;
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("special"));
+    if (!makeSpecialFile(target, SpecialKind(kind)))
+        QSKIP("cannot make that kind of file here");
+    const SpecialIdentity before = specialIdentity(target);
+    const QString link = folder.filePath(QStringLiteral("langlist.dat"));
+    if (chain) {
+        QVERIFY(QFile::link(target, outside.filePath(QStringLiteral("hop"))));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("hop")), link));
+    } else {
+        QVERIFY(QFile::link(target, link));
+    }
+    const QString source = folder.filePath(QStringLiteral("source"));
+    writeFile(source, "new words\r\n");
+    QList<QByteArray> told;
+    Files::SetRefusalReport([&told](const QByteArray &line) { told.append(line); });
+    QString error;
+    bool written = true;
+    if (use == QLatin1String("write"))
+        written = AtomicFile::write(link, "new words\r\n", &error);
+    else if (use == QLatin1String("writeUnsynced"))
+        written = AtomicFile::writeUnsynced(link, "new words\r\n", &error);
+    else if (use == QLatin1String("copy to"))
+        written = AtomicFile::copy(source, link, &error);
+    else
+        written = AtomicFile::mayReplace(link, &error);
+    Files::SetRefusalReport({});
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QLatin1String("not a plain file")), qPrintable(error));
+    QCOMPARE(specialIdentity(target), before);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(told, QList<QByteArray>{Files::LinkRefusalLine(link, target)});
+    QVERIFY(told.first().contains(QFile::encodeName(target)));
+    // No temporary beside either.
+    QCOMPARE(temporariesUnder(folder.path()), QStringList());
+    QCOMPARE(temporariesUnder(outside.path()), QStringList());
+}
+
+// A link to a plain file (or to a link to one, or to nothing yet) is
+// followed: the links stay, the file they lead to is written.
+void TstFiles::linksToPlainFilesAreFollowed()
+{
+    QTemporaryDir folder;
+    QTemporaryDir outside;
+    const QString plain = outside.filePath(QStringLiteral("words.dat"));
+    writeFile(plain, "old");
+    const QString hop = outside.filePath(QStringLiteral("hop"));
+    QVERIFY(QFile::link(plain, hop));
+    const QString direct = folder.filePath(QStringLiteral("langlist.dat"));
+    const QString twice = folder.filePath(QStringLiteral("mappacks.txt"));
+    const QString dangling = folder.filePath(QStringLiteral("qx.ini"));
+    QVERIFY(QFile::link(plain, direct));
+    QVERIFY(QFile::link(hop, twice));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("fresh.ini")), dangling));
+
+    QVERIFY(AtomicFile::write(direct, "one"));
+    QCOMPARE(readFile(plain), QByteArray("one"));
+    QVERIFY(AtomicFile::write(twice, "two"));
+    QCOMPARE(readFile(plain), QByteArray("two"));
+    QVERIFY(QFileInfo(hop).isSymLink());
+    QVERIFY(AtomicFile::write(dangling, "three"));
+    QCOMPARE(readFile(outside.filePath(QStringLiteral("fresh.ini"))), QByteArray("three"));
+    for (const QString &link : {direct, twice, dangling})
+        QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link));
+    QCOMPARE(temporariesUnder(folder.path()), QStringList());
+    QCOMPARE(temporariesUnder(outside.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstFiles)
