@@ -1,0 +1,166 @@
+// Two real clients of one folder started by hand while no update runs: both
+// run to the login window, whatever the moment of their version checks, and
+// whatever copy of the updater's mark a shell keeps.
+#include "core/util/Ini.h"
+#include "tests/fixtures/ReleaseHost.h"
+#include "tests/fixtures/TestFiles.h"
+#include "tests/fixtures/WebHost.h"
+#include "updater/StartRecovery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// The processes that run the client of `home`.
+QList<pid_t> clientsOf(const QString &home)
+{
+    const QString program = home + QStringLiteral("/Zorbel1");
+    QList<pid_t> clients;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (number && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == program)
+            clients.append(pid);
+    }
+    return clients;
+}
+
+// The updater's mark for `home` as a shell keeps it once it was copied from
+// a client the updater started: given a minute before anything it starts.
+QString copiedMark(const QString &home)
+{
+    const QString now = StartRecovery::markFor(home);
+    return QString::number(now.section(QLatin1Char(':'), 0, 0).toLongLong() - 60 * ::sysconf(_SC_CLK_TCK))
+        + QLatin1Char(':') + home;
+}
+
+} // namespace
+
+class TestTwoStarts : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_base{QDir::current().filePath(QStringLiteral("twostarts-XXXXXX"))};
+    WebHost m_host;
+    QString m_prefix;
+
+    QString prepare(const QString &name)
+    {
+        const QString home = m_base.filePath(name);
+        QDir().mkpath(home);
+        const QString client = home + QStringLiteral("/Zorbel1");
+        if (::link(ZORBEL_CLIENT_PATH, QFile::encodeName(client).constData()) != 0)
+            QFile::copy(QStringLiteral(ZORBEL_CLIENT_PATH), client);
+        QFile::link(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home + QStringLiteral("/skins"));
+        Ini::WriteIni(home + QStringLiteral("/qx.ini"), "general", "webhost", m_host.hostAndPort());
+        return home;
+    }
+
+    std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments,
+                                    const QProcessEnvironment &env)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(program, arguments);
+        return process;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_base.isValid());
+        QVERIFY(m_host.listen());
+        // Up to date: no update anywhere.
+        m_host.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://127.0.0.1:1/none.zip\r\n");
+        m_host.serve("/qxserver/list.php", QByteArray());
+        m_prefix = m_base.filePath(QStringLiteral("prefix"));
+        writeGamePrefix(m_prefix);
+    }
+
+    // The second start comes once the first has asked for the version page.
+    // "held": the first is held still for a while right after any version
+    // file it saves in the folder, so that the second's check comes in
+    // between. "second marked": the second starts from a shell that keeps a
+    // copy of the updater's mark. "marked shell beside": such a shell runs
+    // (holding nothing) while both start.
+    void bothReachTheLogin_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("secondMarked");
+        QTest::addColumn<bool>("markedShellBeside");
+        QTest::newRow("version checks forced to overlap") << true << false << false;
+        QTest::newRow("second marked") << false << true << false;
+        QTest::newRow("marked shell beside") << false << false << true;
+    }
+
+    void bothReachTheLogin()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, secondMarked);
+        QFETCH(bool, markedShellBeside);
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (held && strace.isEmpty())
+            QSKIP("no strace to hold the first client after its file writes");
+        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (markedShellBeside && sleeper.isEmpty())
+            QSKIP("no sleep program to stand for a shell");
+        const QString home = prepare(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString program = home + QStringLiteral("/Zorbel1");
+        const QProcessEnvironment env = programEnvironment(home, m_prefix);
+        QProcessEnvironment marked = env;
+        marked.insert(QLatin1String(StartRecovery::AfterUpdateVariable), copiedMark(home));
+        std::unique_ptr<QProcess> shell;
+        if (markedShellBeside) {
+            shell = start(sleeper, {QStringLiteral("120")}, marked);
+            QVERIFY(shell->waitForStarted(10000));
+        }
+        const auto stop = qScopeGuard([&] {
+            for (pid_t pid : clientsOf(home))
+                ::kill(pid, SIGKILL);
+            if (shell)
+                shell->kill();
+        });
+        const int versionAsked = m_host.requestCount("/updates/version.php");
+        const int loginReached = m_host.requestCount("/qxserver/list.php");
+        // Held: every rename onto a version file in the folder returns only
+        // after a pause, as on a loaded machine.
+        const QString versionFile = home + QStringLiteral("/version.txt");
+        const auto first = held
+            ? start(strace,
+                    {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                     QStringLiteral("-P"), versionFile, QStringLiteral("-e"),
+                     QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+                     QStringLiteral("inject=rename,renameat,renameat2:delay_exit=8000000"), program},
+                    env)
+            : start(program, {}, env);
+        QVERIFY(first->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_host.requestCount("/updates/version.php") > versionAsked
+                                     || first->state() == QProcess::NotRunning,
+                                 60000);
+        const auto second = start(program, {}, secondMarked ? marked : env);
+        QVERIFY(second->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_host.requestCount("/qxserver/list.php") >= loginReached + 2
+                                     || first->state() == QProcess::NotRunning
+                                     || second->state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(second->state(), QProcess::Running);
+        QCOMPARE(clientsOf(home).size(), 2);
+        // Neither left a version file for the other to meet.
+        QVERIFY(!QFile::exists(versionFile));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTwoStarts)
+#include "tst_twostarts.moc"
