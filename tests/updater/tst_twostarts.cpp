@@ -89,29 +89,34 @@ private Q_SLOTS:
     }
 
     // The second start comes once the first has asked for the version page.
-    // "held": the first is held still for a while right after any version
-    // file it saves in the folder, so that the second's check comes in
-    // between. "second marked": the second starts from a shell that keeps a
-    // copy of the updater's mark. "marked shell beside": such a shell runs
-    // (holding nothing) while both start.
+    // "held": the first is held still for a while when it first opens a
+    // version file in the folder, so that the second's check comes in
+    // between. "mark": what a shell keeps of the updater's mark ("copied"
+    // from a client the updater started, or the "folder" alone, as typed);
+    // "second marked": the second starts from that shell; "marked shell
+    // beside": the shell runs (holding nothing) while both start.
     void bothReachTheLogin_data()
     {
         QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("mark");
         QTest::addColumn<bool>("secondMarked");
         QTest::addColumn<bool>("markedShellBeside");
-        QTest::newRow("version checks forced to overlap") << true << false << false;
-        QTest::newRow("second marked") << false << true << false;
-        QTest::newRow("marked shell beside") << false << false << true;
+        QTest::newRow("version checks forced to overlap") << true << QString() << false << false;
+        QTest::newRow("second from a shell with a copied mark") << false << "copied" << true << false;
+        QTest::newRow("second from a shell with the folder as mark") << false << "folder" << true << false;
+        QTest::newRow("beside a shell with a copied mark") << false << "copied" << false << true;
+        QTest::newRow("beside a shell with the folder as mark") << false << "folder" << false << true;
     }
 
     void bothReachTheLogin()
     {
         QFETCH(bool, held);
+        QFETCH(QString, mark);
         QFETCH(bool, secondMarked);
         QFETCH(bool, markedShellBeside);
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         if (held && strace.isEmpty())
-            QSKIP("no strace to hold the first client after its file writes");
+            QSKIP("no strace to hold the first client at its file reads");
         const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         if (markedShellBeside && sleeper.isEmpty())
             QSKIP("no sleep program to stand for a shell");
@@ -119,7 +124,8 @@ private Q_SLOTS:
         const QString program = home + QStringLiteral("/Zorbel1");
         const QProcessEnvironment env = programEnvironment(home, m_prefix);
         QProcessEnvironment marked = env;
-        marked.insert(QLatin1String(StartRecovery::AfterUpdateVariable), copiedMark(home));
+        marked.insert(QLatin1String(StartRecovery::AfterUpdateVariable),
+                      mark == QLatin1String("copied") ? copiedMark(home) : home);
         std::unique_ptr<QProcess> shell;
         if (markedShellBeside) {
             shell = start(sleeper, {QStringLiteral("120")}, marked);
@@ -133,15 +139,14 @@ private Q_SLOTS:
         });
         const int versionAsked = m_host.requestCount("/updates/version.php");
         const int loginReached = m_host.requestCount("/qxserver/list.php");
-        // Held: every rename onto a version file in the folder returns only
-        // after a pause, as on a loaded machine.
+        // Held: its first open of a version file in the folder (to read what
+        // it saved there) waits a while, as on a loaded machine.
         const QString versionFile = home + QStringLiteral("/version.txt");
         const auto first = held
             ? start(strace,
                     {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                     QStringLiteral("-P"), versionFile, QStringLiteral("-e"),
-                     QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
-                     QStringLiteral("inject=rename,renameat,renameat2:delay_exit=8000000"), program},
+                     QStringLiteral("-P"), versionFile, QStringLiteral("-e"), QStringLiteral("trace=openat"),
+                     QStringLiteral("-e"), QStringLiteral("inject=openat:delay_enter=8000000:when=1"), program},
                     env)
             : start(program, {}, env);
         QVERIFY(first->waitForStarted(10000));
