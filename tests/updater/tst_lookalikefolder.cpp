@@ -5,6 +5,7 @@
 // a lock table that reads as btrfs's would.
 #include "tests/fixtures/TestFiles.h"
 #include "tests/updater/LockInChild.h"
+#include "updater/LockTable.h"
 #include "updater/StartRecovery.h"
 
 #include <QElapsedTimer>
@@ -226,6 +227,10 @@ private Q_SLOTS:
                 ++named;
         }
         QCOMPARE(named, 2);
+        // Of the two, only this folder's client holds it.
+        const QList<LockTable::Holder> holders = LockTable(table).holdersOf(folder);
+        QCOMPARE(holders.size(), 1);
+        QCOMPARE(holders.first().pid, qint64(client));
 
         QElapsedTimer clock;
         clock.start();
