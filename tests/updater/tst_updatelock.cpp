@@ -453,6 +453,42 @@ private Q_SLOTS:
         QVERIFY(probe.tryExclusive());
     }
 
+    // This process's own mark: it counts only when it names the folder and
+    // was given for this process's start (as the updater gives it to the
+    // client it starts, or as a start gives it to itself before it runs the
+    // new program in its place), never when a shell handed on a copy.
+    void ownMarkCountsOnlyForItsOwnStart_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("given for this start") << "<own>" << true;
+        QTest::newRow("given for this start, another folder") << "<own other>" << false;
+        QTest::newRow("given a minute before this start") << "<minute before>" << false;
+        QTest::newRow("the folder alone") << "<folder>" << false;
+        QTest::newRow("an earlier release's form") << "1" << false;
+        QTest::newRow("none") << QString() << false;
+    }
+
+    void ownMarkCountsOnlyForItsOwnStart()
+    {
+        QFETCH(QString, mark);
+        QFETCH(bool, counts);
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        const QString own = StartRecovery::markForThisProcess(dir.path());
+        const qint64 minute = 60 * ::sysconf(_SC_CLK_TCK);
+        mark.replace(QLatin1String("<own other>"), StartRecovery::markForThisProcess(other.path()))
+            .replace(QLatin1String("<own>"), own)
+            .replace(QLatin1String("<minute before>"),
+                     QString::number(own.section(QLatin1Char(':'), 0, 0).toLongLong() - minute) + QLatin1Char(':')
+                         + dir.path())
+            .replace(QLatin1String("<folder>"), dir.path());
+        const auto unmark = qScopeGuard([] { qunsetenv(StartRecovery::AfterUpdateVariable); });
+        if (!mark.isNull())
+            qputenv(StartRecovery::AfterUpdateVariable, QFile::encodeName(mark));
+        QCOMPARE(StartRecovery::startedByUpdater(dir.path()), counts);
+    }
+
     // What a kill left between an atomic write's temporary and its rename is
     // removed at the start; nothing else is, least of all a hidden file of the
     // player's that looks like one.
