@@ -45,7 +45,8 @@ int main(int argc, char **argv)
     case StartRecovery::Outcome::Replaced:
         // The new release's client runs in this process's place, and gives
         // way to the one the updater starts if that one comes first.
-        qputenv(StartRecovery::AfterUpdateVariable, QFile::encodeName(StartRecovery::markForThisProcess(Files::ProgramFolder())));
+        qputenv(StartRecovery::AfterUpdateVariable,
+                QFile::encodeName(StartRecovery::markForThisProcess(Files::ProgramFolder())));
         ::execv(QFile::encodeName(self).constData(), arguments.data());
         return 1;
     case StartRecovery::Outcome::ClientRuns:

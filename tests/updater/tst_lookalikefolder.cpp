@@ -5,6 +5,7 @@
 // a lock table that reads as btrfs's would.
 #include "tests/fixtures/TestFiles.h"
 #include "tests/updater/LockInChild.h"
+#include "tests/updater/MarkedChild.h"
 #include "updater/LockTable.h"
 #include "updater/StartRecovery.h"
 
@@ -25,12 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-void killChild(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
 
 struct stat statOf(const QString &path)
 {
@@ -191,28 +186,9 @@ private Q_SLOTS:
         if (updaterAtWork) {
             other = holdFolderInChild(lookalike, true);
         } else {
-            const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-            if (sleeper.isEmpty())
+            if (sleepProgram().isEmpty())
                 QSKIP("no sleep program to stand for the look-alike's client");
-            const int fd = ::open(QFile::encodeName(lookalike).constData(), O_RDONLY | O_DIRECTORY);
-            QVERIFY(fd >= 0);
-            const QByteArray variable = QByteArray(StartRecovery::AfterUpdateVariable) + '='
-                + QFile::encodeName(StartRecovery::markFor(lookalike));
-            const QByteArray program = QFile::encodeName(sleeper);
-            other = ::fork();
-            if (other == 0) {
-                if (::flock(fd, LOCK_SH) != 0)
-                    ::_exit(2);
-                char *const environment[] = {const_cast<char *>(variable.constData()), nullptr};
-                ::execle(program.constData(), program.constData(), "60", static_cast<char *>(nullptr), environment);
-                ::_exit(3);
-            }
-            ::close(fd);
-            const QByteArray own = ' ' + QByteArray::number(other) + ' ';
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(other))
-                                             .endsWith(QFileInfo(sleeper).fileName())
-                                         && readFile(QStringLiteral("/proc/locks")).contains(own),
-                                     10000);
+            other = startMarkedSleeper(StartRecovery::markFor(lookalike), lookalike);
         }
         QVERIFY(other > 0);
         const auto stopOther = qScopeGuard([other] { killChild(other); });

@@ -5,6 +5,7 @@
 #include "tests/fixtures/ReleaseHost.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WebHost.h"
+#include "tests/updater/MarkedChild.h"
 #include "updater/StartRecovery.h"
 
 #include <QDir>
@@ -33,15 +34,6 @@ QList<pid_t> clientsOf(const QString &home)
             clients.append(pid);
     }
     return clients;
-}
-
-// The updater's mark for `home` as a shell keeps it once it was copied from
-// a client the updater started: given a minute before anything it starts.
-QString copiedMark(const QString &home)
-{
-    const QString now = StartRecovery::markFor(home);
-    return QString::number(now.section(QLatin1Char(':'), 0, 0).toLongLong() - 60 * ::sysconf(_SC_CLK_TCK))
-        + QLatin1Char(':') + home;
 }
 
 } // namespace
@@ -117,25 +109,21 @@ private Q_SLOTS:
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         if (held && strace.isEmpty())
             QSKIP("no strace to hold the first client at its file reads");
-        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        if (markedShellBeside && sleeper.isEmpty())
+        if (markedShellBeside && sleepProgram().isEmpty())
             QSKIP("no sleep program to stand for a shell");
         const QString home = prepare(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         const QString program = home + QStringLiteral("/Zorbel1");
         const QProcessEnvironment env = programEnvironment(home, m_prefix);
+        const QString shellsMark = mark == QLatin1String("copied") ? markGivenBefore(home, 60) : home;
         QProcessEnvironment marked = env;
-        marked.insert(QLatin1String(StartRecovery::AfterUpdateVariable),
-                      mark == QLatin1String("copied") ? copiedMark(home) : home);
-        std::unique_ptr<QProcess> shell;
-        if (markedShellBeside) {
-            shell = start(sleeper, {QStringLiteral("120")}, marked);
-            QVERIFY(shell->waitForStarted(10000));
-        }
+        marked.insert(QLatin1String(StartRecovery::AfterUpdateVariable), shellsMark);
+        const pid_t shell = markedShellBeside ? startMarkedSleeper(shellsMark) : 0;
+        QVERIFY(shell >= 0);
         const auto stop = qScopeGuard([&] {
             for (pid_t pid : clientsOf(home))
                 ::kill(pid, SIGKILL);
-            if (shell)
-                shell->kill();
+            if (shell > 0)
+                killChild(shell);
         });
         const int versionAsked = m_host.requestCount("/updates/version.php");
         const int loginReached = m_host.requestCount("/qxserver/list.php");

@@ -3,6 +3,7 @@
 #include "core/util/AtomicFile.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/updater/LockInChild.h"
+#include "tests/updater/MarkedChild.h"
 #include "updater/LockTable.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/StartRecovery.h"
@@ -25,12 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-void killChild(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
 
 // The lock table with every lock under `device` ("00:99"); as it is when empty.
 QByteArray withDevice(const QByteArray &table, const QByteArray &device)
@@ -277,32 +272,13 @@ private Q_SLOTS:
     // started by hand it runs (the row "beside a client, by hand" above).
     void startGivesWayToTheUpdatersLaterClient()
     {
-        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        if (sleeper.isEmpty())
+        if (sleepProgram().isEmpty())
             QSKIP("no sleep program to run");
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("Zorbel1")), "new client");
-        const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-        QVERIFY(folder >= 0);
         // Given as the updater gives it, to the process it starts next.
-        const QByteArray variable = QByteArray(StartRecovery::AfterUpdateVariable) + '='
-            + QFile::encodeName(StartRecovery::markFor(dir.path()));
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // The hold is kept across the exec, in a program started as the updater starts its client.
-            if (::flock(folder, LOCK_SH) != 0)
-                ::_exit(2);
-            const QByteArray program = QFile::encodeName(sleeper);
-            char *const environment[] = {const_cast<char *>(variable.constData()), nullptr};
-            ::execle(program.constData(), program.constData(), "60", static_cast<char *>(nullptr), environment);
-            ::_exit(3);
-        }
-        ::close(folder);
+        const pid_t pid = startMarkedSleeper(StartRecovery::markFor(dir.path()), dir.path());
         QVERIFY(pid > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).endsWith(
-                                     QFileInfo(sleeper).fileName())
-                                     && readFile(QStringLiteral("/proc/locks")).contains(" " + QByteArray::number(pid) + " "),
-                                 10000);
         const StartRecovery result = StartRecovery::run(dir.path(), 10000);
         killChild(pid);
         QCOMPARE(int(result.outcome), int(StartRecovery::Outcome::ClientRuns));
@@ -415,36 +391,18 @@ private Q_SLOTS:
         QFETCH(QString, marker);
         QFETCH(bool, worksInFolder);
         QFETCH(int, outcome);
-        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        if (sleeper.isEmpty())
+        if (sleepProgram().isEmpty())
             QSKIP("no sleep program to run");
         QTemporaryDir dir;
         QTemporaryDir other;
         writeFile(dir.filePath(QStringLiteral("Zorbel1")), "new client");
-        const QString mark = StartRecovery::markFor(dir.path());
-        const qint64 minute = 60 * ::sysconf(_SC_CLK_TCK);
-        const QString oldMark = QString::number(mark.section(QLatin1Char(':'), 0, 0).toLongLong() - minute)
-            + QLatin1Char(':') + dir.path();
-        marker.replace(QLatin1String("<mark>"), mark)
+        marker.replace(QLatin1String("<mark>"), StartRecovery::markFor(dir.path()))
             .replace(QLatin1String("<other mark>"), StartRecovery::markFor(other.path()))
-            .replace(QLatin1String("<old mark>"), oldMark)
+            .replace(QLatin1String("<old mark>"), markGivenBefore(dir.path(), 60))
             .replace(QLatin1String("<folder>"), dir.path());
-        const QByteArray variable = QByteArray(StartRecovery::AfterUpdateVariable) + '=' + QFile::encodeName(marker);
-        const QByteArray home = QFile::encodeName(dir.path());
-        const QByteArray program = QFile::encodeName(sleeper);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (worksInFolder && ::chdir(home.constData()) != 0)
-                ::_exit(2);
-            char *const environment[] = {const_cast<char *>(variable.constData()), nullptr};
-            ::execle(program.constData(), program.constData(), "60", static_cast<char *>(nullptr), environment);
-            ::_exit(3);
-        }
+        const pid_t pid = startMarkedSleeper(marker, QString(), worksInFolder ? dir.path() : QString());
         QVERIFY(pid > 0);
         const auto stop = qScopeGuard([pid] { killChild(pid); });
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).endsWith(QFileInfo(sleeper).fileName()),
-            10000);
         const StartRecovery result = StartRecovery::run(dir.path(), 10000);
         QCOMPARE(int(result.outcome), outcome);
         // One that gives way holds nothing.
