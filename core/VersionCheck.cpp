@@ -11,7 +11,6 @@
 #include "platform/UrlDownload.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 
 namespace {
