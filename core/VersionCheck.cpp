@@ -11,7 +11,6 @@
 #include "platform/UrlDownload.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -95,20 +94,23 @@ QByteArray VersionCheck::updaterConfig(const Release &release, const QString &cl
 
 VersionCheck::Result VersionCheck::CheckVersion(const QByteArray &productKey)
 {
-    // The updater's word on a release it could not install counts for this
-    // start only: the next start offers the release again.
+    // The updater's word on a release it could not install counts for one
+    // start only, the first whose check reads it (the client the updater
+    // started, as a rule): a start whose check comes later offers the
+    // release again, as the next start does.
     const QString failedMarker = WinPath::join(m_programFolder, QByteArray("update-failed.txt"));
     const QByteArray failedVersion = Files::ReadAll(failedMarker).trimmed();
     QFile::remove(failedMarker);
 
-    const QString versionFile = WinPath::join(m_programFolder, QByteArray("version.txt"));
-    QFile::remove(versionFile);
-
+    // The version page stays this start's own: another start of the folder
+    // checks at the same time, and a file in the folder would be theirs to
+    // remove or overwrite under this one.
     const QByteArray host
         = LobbyWebHost::fromSettings(WinPath::join(m_programFolder, QByteArray("\\qx.ini")));
     const QUrl url = LobbyWebHost::pageUrl(host, "updates/version.php",
                                            LobbyWebHost::randomNumber(1000));
-    const UrlDownload::Result fetched = UrlDownload::toFile(url, versionFile);
+    QByteArray page;
+    const UrlDownload::Result fetched = UrlDownload::fetch(url, &page);
     if (fetched.cancelled)
         return Result::Continue; // the client is ending; nothing failed
     if (!fetched.ok) {
@@ -116,26 +118,18 @@ VersionCheck::Result VersionCheck::CheckVersion(const QByteArray &productKey)
                                          "internet connection works!"));
         return Result::Continue;
     }
-    if (!Files::FileExists(versionFile)) {
-        m_dialogs.message(QStringLiteral("Info file was not downloaded correctly! Try again or "
-                                         "check if you have internet access at the moment!"));
-        return Result::Exit;
-    }
 
     Release release;
-    if (!findRelease(Files::ReadAll(versionFile), productKey, &release))
+    if (!findRelease(page, productKey, &release))
         return Result::Continue;
-    if (compareVersions(release.version, m_ownVersion) <= 0) {
-        QFile::remove(versionFile);
+    if (compareVersions(release.version, m_ownVersion) <= 0)
         return Result::Continue;
-    }
 
     if (!failedVersion.isEmpty() && failedVersion == release.version.trimmed()) {
         if (m_status)
             m_status->AddSystemMessage("The update to version " + release.version
                                        + " could not be installed; version " + m_ownVersion
                                        + " goes on. The next start tries again.");
-        QFile::remove(versionFile);
         return Result::Continue;
     }
 
@@ -161,6 +155,5 @@ VersionCheck::Result VersionCheck::CheckVersion(const QByteArray &productKey)
         return Result::Continue;
     }
     m_starter(updater, m_programFolder);
-    QFile::remove(versionFile);
     return Result::Exit;
 }

@@ -25,7 +25,7 @@ public:
 
     enum class Result {
         Continue,   // start-up goes on
-        Exit,       // the program is to end now (update handed over, or no version file)
+        Exit,       // the program is to end now (update handed over, or no updater to hand over to)
     };
 
     // Starts a program from a folder without arguments; true when it started.

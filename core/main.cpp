@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     // the folder for its whole run (or waits while an update is installed),
     // and a release install that was cut short is put back whole, so this
     // start never runs a mixed release.
-    const bool afterUpdate = qEnvironmentVariableIsSet(StartRecovery::AfterUpdateVariable);
+    const bool afterUpdate = StartRecovery::startedByUpdater(Files::ProgramFolder());
     qunsetenv(StartRecovery::AfterUpdateVariable); // not for the programs this one starts
     const StartRecovery recovery
         = StartRecovery::run(Files::ProgramFolder(), UpdateLock::waitMs(), {running, self, afterUpdate});
@@ -45,7 +45,8 @@ int main(int argc, char **argv)
     case StartRecovery::Outcome::Replaced:
         // The new release's client runs in this process's place, and gives
         // way to the one the updater starts if that one comes first.
-        qputenv(StartRecovery::AfterUpdateVariable, QFile::encodeName(Files::ProgramFolder()));
+        qputenv(StartRecovery::AfterUpdateVariable,
+                QFile::encodeName(StartRecovery::markForThisProcess(Files::ProgramFolder())));
         ::execv(QFile::encodeName(self).constData(), arguments.data());
         return 1;
     case StartRecovery::Outcome::ClientRuns:

@@ -4,6 +4,7 @@
 #include "core/util/CodePage.h"
 #include "core/util/WriteLeftovers.h"
 #include "updater/FolderLock.h"
+#include "updater/LockTable.h"
 #include "updater/ReleaseInstall.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -47,40 +48,20 @@ qint64 startTicks(const QString &pid)
     return ok ? ticks : -1;
 }
 
-using Holder = StartRecovery::Holder;
-
 std::function<QByteArray()> &lockTableReader()
 {
     static std::function<QByteArray()> reader;
     return reader;
 }
 
-QByteArray kernelLockTable()
+LockTable lockTable()
 {
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray table = locks.readAll();
-    const QByteArray device = qgetenv(StartRecovery::LockDeviceVariable);
-    if (device.isEmpty())
-        return table;
-    QList<QByteArray> lines = table.split('\n');
-    for (QByteArray &line : lines) {
-        QList<QByteArray> fields = line.simplified().split(' ');
-        for (QByteArray &field : fields) {
-            if (field.count(':') == 2) // "fe:00:5464067"
-                field = device + field.mid(field.lastIndexOf(':'));
-        }
-        line = fields.join(' ');
-    }
-    return lines.join('\n');
+    return lockTableReader() ? LockTable(lockTableReader()()) : LockTable::kernel();
 }
 
-QByteArray deviceText(dev_t device)
-{
-    return QByteArray::number(major(device), 16).rightJustified(2, '0') + ':'
-        + QByteArray::number(minor(device), 16).rightJustified(2, '0');
-}
+// A mark reads "<clock tick>:<folder>": the folder's updater gave it to a
+// process that started no earlier than that tick, and not long after.
+constexpr qint64 MarkSlackSeconds = 5;
 
 // Whether `path` names the folder that `folder` describes.
 bool isFolder(const QByteArray &path, const struct stat &folder)
@@ -90,15 +71,28 @@ bool isFolder(const QByteArray &path, const struct stat &folder)
         && st.st_ino == folder.st_ino;
 }
 
-// Whether a client that an updater of this folder started at the end of its
-// install runs, and this start by hand gives way to it: when it started no
-// later than this process (this start came while the install still ran,
-// however late it first looks), or when it does not hold the folder yet (it
-// is on its way; a start that took the folder first would make it give way).
-// Either way the install ends with that one client. When the folder's
-// `holders` are not `known` (the lock table cannot be read), only the first
-// rule holds.
-bool updatersClientComes(const QString &programFolder, const QList<Holder> &holders, bool known)
+// Whether `mark` is the updater's mark for `folder`, given to a process that
+// started at `startTick`.
+bool markFits(const QByteArray &mark, const struct stat &folder, qint64 startTick)
+{
+    const qsizetype colon = mark.indexOf(':');
+    bool number = false;
+    const qint64 given = colon > 0 ? mark.left(colon).toLongLong(&number) : -1;
+    return number && startTick >= given && startTick <= given + MarkSlackSeconds * ::sysconf(_SC_CLK_TCK)
+        && isFolder(mark.mid(colon + 1), folder);
+}
+
+// Whether this start by hand gives way to a client that the folder's updater
+// started at the end of its install: when that client started no later than
+// this process (this start came while the install still ran, however late
+// it first looks), or when it does not hold the folder yet (it is on its way;
+// a start that took the folder first would make it give way). Either way the
+// install ends with that one client. A process counts only with a mark that
+// names this folder and was given to it at its start; the folder's
+// `holders` are those that hold this very folder. When they are not `known`
+// (the lock table cannot be read), only the first rule holds.
+bool handStartYieldsToUpdatersClient(const QString &programFolder, const QList<LockTable::Holder> &holders,
+                                     bool known)
 {
     const qint64 self = startTicks(QStringLiteral("self"));
     struct stat folder {};
@@ -111,10 +105,10 @@ bool updatersClientComes(const QString &programFolder, const QList<Holder> &hold
         const qint64 pid = entry.toLongLong(&number);
         if (!number || pid == qint64(::getpid()))
             continue;
-        const bool holds
-            = std::any_of(holders.cbegin(), holders.cend(), [pid](const Holder &h) { return h.pid == pid; });
-        const bool cameLater = startTicks(entry) >= self;
-        if (!cameLater && (holds || !known))
+        const bool holds = std::any_of(holders.cbegin(), holders.cend(),
+                                       [pid](const LockTable::Holder &h) { return h.pid == pid; });
+        const qint64 started = startTicks(entry);
+        if (started < self && (holds || !known))
             continue;
         // What it was started with, as the kernel keeps it.
         QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
@@ -123,13 +117,7 @@ bool updatersClientComes(const QString &programFolder, const QList<Holder> &hold
         const QList<QByteArray> variables = environment.readAll().split('\0');
         const auto marked = std::find_if(variables.cbegin(), variables.cend(),
                                          [&marker](const QByteArray &v) { return v.startsWith(marker); });
-        if (marked == variables.cend())
-            continue;
-        // The updater names the folder; one of an earlier release marked its
-        // client "1" and started it working in the folder.
-        const QByteArray value = marked->mid(marker.size());
-        const QByteArray named = value == "1" ? QFile::encodeName(QStringLiteral("/proc/%1/cwd").arg(entry)) : value;
-        if (isFolder(named, folder) || holds)
+        if (marked != variables.cend() && markFits(marked->mid(marker.size()), folder, started))
             return true;
     }
     return false;
@@ -144,22 +132,18 @@ enum class Seen {
     Unlockable, // it cannot be locked at all
 };
 
-Seen see(FolderLock &folder, const QString &programFolder, const UpdateLock &gate, QString *why,
-         QList<Holder> *holders)
+Seen see(FolderLock &folder, const QString &programFolder, QString *why, QList<LockTable::Holder> *holders)
 {
     if (folder.tryExclusive(why))
         return Seen::Alone;
     if (!why->isEmpty())
         return Seen::Unlockable;
-    *holders = StartRecovery::holdersOf(programFolder, gate);
-    if (std::any_of(holders->cbegin(), holders->cend(), [](const Holder &h) { return h.exclusive; }))
+    *holders = lockTable().holdersOf(programFolder);
+    // The hold itself tells whether it is held exclusively: by an updater,
+    // since every client's exclusive moment falls under the gate.
+    if (!folder.tryShared())
         return Seen::Installing;
-    if (holders->isEmpty()) {
-        // Not in the table (it cannot be read): the hold itself tells, for a moment.
-        if (!folder.tryShared())
-            return Seen::Installing;
-        folder.release();
-    }
+    folder.release();
     // The last holder, an updater that has just ended among them, may have
     // let go since the first look: then the folder is this start's.
     return folder.tryExclusive() ? Seen::Alone : Seen::Clients;
@@ -193,49 +177,32 @@ void StartRecovery::letGo() const
         m_hold->release();
 }
 
+QString StartRecovery::markFor(const QString &programFolder)
+{
+    // The clock the kernel gives a process's start by.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const qint64 perSecond = ::sysconf(_SC_CLK_TCK);
+    const qint64 tick = qint64(now.tv_sec) * perSecond + qint64(now.tv_nsec) * perSecond / 1'000'000'000;
+    return QString::number(tick) + QLatin1Char(':') + programFolder;
+}
+
+QString StartRecovery::markForThisProcess(const QString &programFolder)
+{
+    return QString::number(startTicks(QStringLiteral("self"))) + QLatin1Char(':') + programFolder;
+}
+
+bool StartRecovery::startedByUpdater(const QString &programFolder)
+{
+    struct stat folder {};
+    return qEnvironmentVariableIsSet(AfterUpdateVariable)
+        && ::stat(QFile::encodeName(programFolder).constData(), &folder) == 0
+        && markFits(qgetenv(AfterUpdateVariable), folder, startTicks(QStringLiteral("self")));
+}
+
 void StartRecovery::setLockTableReader(std::function<QByteArray()> reader)
 {
     lockTableReader() = std::move(reader);
-}
-
-QList<StartRecovery::Holder> StartRecovery::holdersOf(const QString &programFolder, const UpdateLock &gate)
-{
-    QList<Holder> holders;
-    struct stat folder {};
-    if (::stat(QFile::encodeName(programFolder).constData(), &folder) != 0)
-        return holders;
-    const QByteArray table = lockTableReader() ? lockTableReader()() : kernelLockTable();
-    // "1: FLOCK  ADVISORY  READ 1234 fe:00:5464067 0 EOF"; a waiter's line
-    // has "->" in the second place.
-    struct Lock
-    {
-        qint64 pid;
-        bool exclusive;
-        QByteArray device;
-        quint64 inode;
-    };
-    QList<Lock> locks;
-    for (const QByteArray &line : table.split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 6 || f.at(1) != "FLOCK")
-            continue;
-        const qsizetype cut = f.at(5).lastIndexOf(':');
-        if (cut <= 0)
-            continue;
-        locks.append({f.at(4).toLongLong(), f.at(3) == "WRITE", f.at(5).left(cut), f.at(5).mid(cut + 1).toULongLong()});
-    }
-    const qint64 self = ::getpid();
-    QList<QByteArray> devices{deviceText(folder.st_dev)};
-    const quint64 gateInode = gate.inode();
-    for (const Lock &lock : std::as_const(locks)) {
-        if (lock.pid == self && gateInode != 0 && lock.inode == gateInode && !devices.contains(lock.device))
-            devices.append(lock.device);
-    }
-    for (const Lock &lock : std::as_const(locks)) {
-        if (lock.inode == quint64(folder.st_ino) && devices.contains(lock.device) && lock.pid != self)
-            holders.append({lock.pid, lock.exclusive});
-    }
-    return holders;
 }
 
 void StartRecovery::recoverHeld(const QString &programFolder)
@@ -282,10 +249,10 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
     bool waitedForInstall = start.afterUpdate;
     // A start by hand gives way to the client of an install that ran when it
     // came, or that has not taken the folder yet.
-    const auto givesWayToUpdatersClient = [&](Seen seen, const QList<Holder> &holders) {
+    const auto givesWayToUpdatersClient = [&](Seen seen, const QList<LockTable::Holder> &holders) {
         // Alone: nobody holds the folder, which the hold itself tells.
         const bool known = seen == Seen::Alone || !holders.isEmpty();
-        return !start.afterUpdate && updatersClientComes(programFolder, holders, known);
+        return !start.afterUpdate && handStartYieldsToUpdatersClient(programFolder, holders, known);
     };
     QElapsedTimer clock;
     clock.start();
@@ -299,8 +266,8 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
             result.ok = false;
             return result;
         }
-        QList<Holder> holders;
-        const Seen seen = see(folder, programFolder, gate, &why, &holders);
+        QList<LockTable::Holder> holders;
+        const Seen seen = see(folder, programFolder, &why, &holders);
         if (seen == Seen::Unlockable)
             return unlocked(why);
         if (seen == Seen::Alone) {

@@ -29,11 +29,13 @@ struct StartRecovery
         Busy,       // an install went on for the whole wait: this start ends with Busy text
     };
 
-    // The updater sets this, to the program folder, in the environment of the
-    // client it starts: that client gives way to a client that already holds
-    // the folder. A start by hand gives way to it when it came during the
-    // install (it started no later), even before it holds the folder, and
-    // when it looks before that client holds the folder, whenever it came.
+    // The updater sets this in the environment of the client it starts (see
+    // markFor): that client gives way to a client that already holds the
+    // folder. A start by hand gives way to it when it came during the install
+    // (it started no later), even before it holds the folder, and when it
+    // looks before that client holds the folder, whenever it came. The mark
+    // counts only for the process it was given to at its start: a shell that
+    // keeps it, and whatever that shell starts, carry no client's mark.
     static constexpr char AfterUpdateVariable[] = "ZORBEL_STARTED_BY_UPDATER";
     static constexpr char BusyText[] = "An update of this folder is being installed. The updater starts Zorbel "
                                        "again when it is done.";
@@ -78,22 +80,20 @@ struct StartRecovery
     // Lets go of the folder before the program runs another in its place.
     void letGo() const;
 
-    // A process that holds a program folder, as the kernel's lock table lists it.
-    struct Holder
-    {
-        qint64 pid = 0;
-        bool exclusive = false;
-    };
-    // The processes other than this one that hold `programFolder`, read while
-    // this one holds the folder's `gate`. A lock is the folder's when it names
-    // the folder's inode under the device that the table gives the gate's own
-    // lock, or under stat()'s device: on btrfs the table names the file
-    // system's device, and stat() a subvolume's.
-    static QList<Holder> holdersOf(const QString &programFolder, const UpdateLock &gate);
+    // The mark for a client of `programFolder` that is started right after
+    // this call; for this process, before it runs another program in its place.
+    static QString markFor(const QString &programFolder);
+    static QString markForThisProcess(const QString &programFolder);
+    // Whether this process carries a mark for `programFolder` that was given
+    // to it at its start.
+    static bool startedByUpdater(const QString &programFolder);
+
     // For tests: where the lock table is read from (the kernel's when empty).
     static void setLockTableReader(std::function<QByteArray()> reader);
-    // For tests of the real programs: the kernel's lock table is read as if
-    // it listed every lock under this device ("00:99"), as btrfs does.
+    // Tests of the real programs once made the kernel's table name every lock
+    // under this device, as btrfs does; who holds a folder is now told by what
+    // each process has open, whatever device the table names, so no program
+    // reads it any more.
     static constexpr char LockDeviceVariable[] = "ZORBEL_LOCK_TABLE_DEVICE";
 
     // True when `path` no longer names the program that runs: the recovery

@@ -83,7 +83,7 @@ UpdaterRun::UpdaterRun(Dialogs &dialogs, QString programFolder, QObject *parent)
         // The client started here gives way to one the player started
         // meanwhile; one started by hand during the install gives way to it.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(StartRecovery::AfterUpdateVariable), folder);
+        environment.insert(QLatin1String(StartRecovery::AfterUpdateVariable), StartRecovery::markFor(folder));
         process.setProcessEnvironment(environment);
         return process.startDetached();
     })

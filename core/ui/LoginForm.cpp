@@ -18,7 +18,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -208,35 +207,42 @@ void LoginForm::Label1_Click()
 
 void LoginForm::DownloadServerList()
 {
-    const QString file = WinPath::join(m_state.Setup.ProgramFolder, QByteArray("servers.txt"));
-    QFile::remove(file);
+    // The list stays this start's own: another start of the folder fetches
+    // at the same time, and a file in the folder would be theirs to remove
+    // or overwrite under this one.
     const QUrl url = LobbyWebHost::plainUrl(
         webHost(), "qxserver/list.php",
         {{"rand", QByteArray::number(LobbyWebHost::randomNumber(10000))}});
-    const UrlDownload::Result fetched = UrlDownload::toFile(url, file);
+    QByteArray list;
+    const UrlDownload::Result fetched = UrlDownload::fetch(url, &list);
     if (!fetched.ok) {
-        // Cut short by the client's end: no file is missing, nobody to tell.
+        // Cut short by the client's end: nothing failed, nobody to tell.
         if (!fetched.cancelled)
             m_dialogs.message(QStringLiteral("Server file not found! No available public servers or "
                                              "check your internet connection!"));
         return;
     }
-    LoadServers(file);
-    QFile::remove(file);
+    fillServers(list);
 }
 
 void LoginForm::LoadServers(const QString &path)
 {
-    const int fill = ++m_serverFill;
     if (!Files::FileExists(path)) {
+        ++m_serverFill;
         lstservers->setEnabled(true); // a disabled list would refuse the row
         lstservers->Clear();
         lstservers->AddItem(QStringLiteral("No Servers Available"));
         lstservers->setEnabled(false);
         return;
     }
+    fillServers(Files::ReadAll(path));
+}
+
+void LoginForm::fillServers(const QByteArray &text)
+{
+    const int fill = ++m_serverFill;
     lstservers->setEnabled(true);
-    const ServerList::Parsed parsed = ServerList::parse(Files::ReadAll(path));
+    const ServerList::Parsed parsed = ServerList::parse(text);
     m_servers.replace(parsed.entries);
     const QPointer<LoginForm> alive(this);
     {

@@ -66,6 +66,8 @@ protected:
 
 private:
     void UsernameField_Change(const QString &text);
+    // Fills the server list from the text of a server list.
+    void fillServers(const QByteArray &text);
     QString qxIni() const;
     QByteArray webHost() const;
 

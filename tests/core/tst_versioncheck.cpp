@@ -125,13 +125,13 @@ private Q_SLOTS:
         QVERIFY(s.dialogs.questions.isEmpty());
     }
 
-    void noMatchingRecordKeepsFile()
+    void noMatchingRecordGoesOn()
     {
         Setup s;
         s.host.serve("/updates/version.php", "other\r\n9.0.0\r\nhttp://x/a.zip\r\n");
         QCOMPARE(s.check.CheckVersion("gatherhall"), VersionCheck::Result::Continue);
         QVERIFY(s.dialogs.questions.isEmpty());
-        QVERIFY(Files::FileExists(s.file("version.txt")));
+        QVERIFY(!Files::FileExists(s.file("version.txt")));
     }
 
     void newerDeclined()
@@ -148,7 +148,7 @@ private Q_SLOTS:
                  QStringLiteral("Your version is: 1.0.9\r\nThe version at the site is: 1.0.10\r\n\r\n"
                                 "Do you want to download the new version (the gatherhall will quit "
                                 "without saving and start the update utility)?"));
-        QVERIFY(Files::FileExists(s.file("version.txt")));
+        QVERIFY(!Files::FileExists(s.file("version.txt")));
         QVERIFY(!Files::FileExists(s.file("updater.cfg")));
         QVERIFY(s.started.isEmpty());
     }
@@ -244,18 +244,32 @@ private Q_SLOTS:
                                 "connection works!"));
     }
 
-    // An old version.txt is never read as the answer.
-    void staleFileDeletedFirst()
+    // The page stays the check's own: a version.txt in the folder (another
+    // start's at the same moment, or an earlier release's) is neither read
+    // as the answer nor removed or replaced.
+    void versionFileInTheFolderIsLeftAlone_data()
     {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<int>("status");
+        QTest::newRow("up to date") << QByteArray("gatherhall\r\n1.0.0\r\nu\r\n") << 200;
+        QTest::newRow("no record") << QByteArray("other\r\n9.0.0\r\nu\r\n") << 200;
+        QTest::newRow("failed request") << QByteArray("x") << 404;
+    }
+
+    void versionFileInTheFolderIsLeftAlone()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(int, status);
         Setup s;
-        QFile stale(s.file("version.txt"));
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("gatherhall\r\n9.0.0\r\nu\r\n");
-        stale.close();
-        s.host.serve("/updates/version.php", "x", 404);
-        s.check.CheckVersion("gatherhall");
-        QVERIFY(!Files::FileExists(s.file("version.txt")));
-        QVERIFY(!s.dialogs.asked(QStringLiteral("New Version")));
+        const QByteArray another = "gatherhall\r\n9.0.0\r\nu\r\n";
+        QFile file(s.file("version.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(another);
+        file.close();
+        s.host.serve("/updates/version.php", page, status);
+        QCOMPARE(s.check.CheckVersion("gatherhall"), VersionCheck::Result::Continue);
+        QVERIFY(!s.dialogs.asked(QStringLiteral("The version at the site is")));
+        QCOMPARE(Files::ReadAll(s.file("version.txt")), another);
     }
 };
 

@@ -91,6 +91,25 @@ private Q_SLOTS:
         QCOMPARE(rig.dialogs.questions.size(), 1);
     }
 
+    // Another start of the folder fetches the same pages at the same time:
+    // the version page and the server list stay each start's own, so files
+    // of those names in the folder are neither read nor removed nor replaced.
+    void pagesStayTheStartsOwn()
+    {
+        Rig rig;
+        const QByteArray servers = "newserver\nAnother start's lobby\n127.0.0.1\n7000\n";
+        const QByteArray versions = "gatherhall\r\n9.0.0\r\nhttp://x/a.zip\r\n";
+        writeFile(rig.home.filePath("servers.txt"), servers);
+        writeFile(rig.home.filePath("version.txt"), versions);
+        ClientApp &app = rig.make();
+        QVERIFY(app.Main());
+        QCOMPARE(rig.login().lstservers->ListCount(), 1);
+        QCOMPARE(rig.login().lstservers->List(0), QStringLiteral("Local lobby"));
+        QVERIFY(!rig.dialogs.asked(QStringLiteral("The version at the site is")));
+        QCOMPARE(readFile(rig.home.filePath("servers.txt")), servers);
+        QCOMPARE(readFile(rig.home.filePath("version.txt")), versions);
+    }
+
     void loginReachesLobby()
     {
         Rig rig;

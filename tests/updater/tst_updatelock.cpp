@@ -3,6 +3,8 @@
 #include "core/util/AtomicFile.h"
 #include "tests/fixtures/TestFiles.h"
 #include "tests/updater/LockInChild.h"
+#include "tests/updater/MarkedChild.h"
+#include "updater/LockTable.h"
 #include "updater/ReleaseInstall.h"
 #include "updater/StartRecovery.h"
 #include "updater/UpdateLock.h"
@@ -19,16 +21,11 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-void killChild(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
 
 // The lock table with every lock under `device` ("00:99"); as it is when empty.
 QByteArray withDevice(const QByteArray &table, const QByteArray &device)
@@ -275,30 +272,13 @@ private Q_SLOTS:
     // started by hand it runs (the row "beside a client, by hand" above).
     void startGivesWayToTheUpdatersLaterClient()
     {
-        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        if (sleeper.isEmpty())
+        if (sleepProgram().isEmpty())
             QSKIP("no sleep program to run");
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("Zorbel1")), "new client");
-        const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-        QVERIFY(folder >= 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // The hold is kept across the exec, in a program started as the updater starts its client.
-            if (::flock(folder, LOCK_SH) != 0)
-                ::_exit(2);
-            const QByteArray program = QFile::encodeName(sleeper);
-            char variable[] = "ZORBEL_STARTED_BY_UPDATER=1";
-            char *const environment[] = {variable, nullptr};
-            ::execle(program.constData(), program.constData(), "60", static_cast<char *>(nullptr), environment);
-            ::_exit(3);
-        }
-        ::close(folder);
+        // Given as the updater gives it, to the process it starts next.
+        const pid_t pid = startMarkedSleeper(StartRecovery::markFor(dir.path()), dir.path());
         QVERIFY(pid > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).endsWith(
-                                     QFileInfo(sleeper).fileName())
-                                     && readFile(QStringLiteral("/proc/locks")).contains(" " + QByteArray::number(pid) + " "),
-                                 10000);
         const StartRecovery result = StartRecovery::run(dir.path(), 10000);
         killChild(pid);
         QCOMPARE(int(result.outcome), int(StartRecovery::Outcome::ClientRuns));
@@ -306,9 +286,9 @@ private Q_SLOTS:
 
     // The kernel's lock table names a folder's locks by its file system's
     // device, which on btrfs is not the one stat() gives: the holders are
-    // found all the same, under the device the table gives this process's
-    // own lock of the gate. A lock of the same inode number on another
-    // device is not the folder's.
+    // found all the same. A lock of the same inode number whose process has
+    // another folder open is not this folder's, under whatever device: on
+    // btrfs another subvolume's folder (a snapshot's) has the same number.
     void holdersFoundWhateverDeviceTheTableNames_data()
     {
         QTest::addColumn<QByteArray>("device"); // empty: the table as it is
@@ -321,20 +301,25 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, device);
         QTemporaryDir dir;
+        QTemporaryDir another;
         struct stat folder {};
         QCOMPARE(::stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
         const pid_t client = holdFolderInChild(dir.path(), false);
         QVERIFY(client > 0);
         const auto stopClient = qScopeGuard([client] { killChild(client); });
-        const QByteArray elsewhere
-            = "99: FLOCK  ADVISORY  WRITE 999999 ab:cd:" + QByteArray::number(quint64(folder.st_ino)) + " 0 EOF\n";
-        StartRecovery::setLockTableReader([&device, &elsewhere] {
-            return withDevice(readFile(QStringLiteral("/proc/locks")), device) + elsewhere;
-        });
-        const auto kernelTable = qScopeGuard([] { StartRecovery::setLockTableReader({}); });
-        UpdateLock gate(dir.path());
-        QVERIFY(gate.acquire(1000));
-        const QList<StartRecovery::Holder> holders = StartRecovery::holdersOf(dir.path(), gate);
+        // An updater at work in the other folder, as the table would name it
+        // if that folder had this one's inode number.
+        const pid_t lookalike = holdFolderInChild(another.path(), true);
+        QVERIFY(lookalike > 0);
+        const auto stopLookalike = qScopeGuard([lookalike] { killChild(lookalike); });
+        const QByteArray ownDevice = device.isEmpty()
+            ? QByteArray::number(major(folder.st_dev), 16).rightJustified(2, '0') + ':'
+                + QByteArray::number(minor(folder.st_dev), 16).rightJustified(2, '0')
+            : device;
+        const QByteArray table = withDevice(readFile(QStringLiteral("/proc/locks")), device)
+            + "99: FLOCK  ADVISORY  WRITE " + QByteArray::number(lookalike) + ' ' + ownDevice + ':'
+            + QByteArray::number(quint64(folder.st_ino)) + " 0 EOF\n";
+        const QList<LockTable::Holder> holders = LockTable(table).holdersOf(dir.path());
         QCOMPARE(holders.size(), 1);
         QCOMPARE(holders.first().pid, qint64(client));
         QVERIFY(!holders.first().exclusive);
@@ -383,21 +368,22 @@ private Q_SLOTS:
 
     // A start by hand gives way to a client that the folder's updater started
     // after it, even one that does not hold the folder yet: the start came
-    // while the install ran. A marked client of another folder changes
-    // nothing; one of an earlier release, marked without a folder, is known
-    // by the folder it works in.
+    // while the install ran. The updater's mark counts only when it names
+    // this folder and was given to that very process at its start: a copy
+    // that a shell keeps, or a mark made by hand, changes nothing.
     void handStartGivesWayToTheUpdatersLaterClient_data()
     {
-        QTest::addColumn<QString>("marker"); // "<folder>": this folder's path
+        QTest::addColumn<QString>("marker"); // "<mark>": the updater's mark for this folder, given now
         QTest::addColumn<bool>("worksInFolder");
         QTest::addColumn<int>("outcome");
         const int run = int(StartRecovery::Outcome::Run);
         const int clientRuns = int(StartRecovery::Outcome::ClientRuns);
-        QTest::newRow("this folder's, not holding yet") << "<folder>" << false << clientRuns;
-        QTest::newRow("an earlier release's, in this folder") << "1" << true << clientRuns;
-        QTest::newRow("another folder's") << "<other>" << false << run;
-        QTest::newRow("another folder's, working in this one") << "<other>" << true << run;
-        QTest::newRow("an earlier release's, elsewhere") << "1" << false << run;
+        QTest::newRow("this folder's, not holding yet") << "<mark>" << false << clientRuns;
+        QTest::newRow("another folder's") << "<other mark>" << false << run;
+        QTest::newRow("given a minute before it started") << "<old mark>" << false << run;
+        QTest::newRow("the folder alone") << "<folder>" << false << run;
+        QTest::newRow("the folder alone, working in it") << "<folder>" << true << run;
+        QTest::newRow("an earlier release's form, working in it") << "1" << true << run;
     }
 
     void handStartGivesWayToTheUpdatersLaterClient()
@@ -405,35 +391,60 @@ private Q_SLOTS:
         QFETCH(QString, marker);
         QFETCH(bool, worksInFolder);
         QFETCH(int, outcome);
-        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        if (sleeper.isEmpty())
+        if (sleepProgram().isEmpty())
             QSKIP("no sleep program to run");
         QTemporaryDir dir;
         QTemporaryDir other;
         writeFile(dir.filePath(QStringLiteral("Zorbel1")), "new client");
-        marker.replace(QLatin1String("<folder>"), dir.path()).replace(QLatin1String("<other>"), other.path());
-        const QByteArray variable = QByteArray(StartRecovery::AfterUpdateVariable) + '=' + QFile::encodeName(marker);
-        const QByteArray home = QFile::encodeName(dir.path());
-        const QByteArray program = QFile::encodeName(sleeper);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (worksInFolder && ::chdir(home.constData()) != 0)
-                ::_exit(2);
-            char *const environment[] = {const_cast<char *>(variable.constData()), nullptr};
-            ::execle(program.constData(), program.constData(), "60", static_cast<char *>(nullptr), environment);
-            ::_exit(3);
-        }
+        marker.replace(QLatin1String("<mark>"), StartRecovery::markFor(dir.path()))
+            .replace(QLatin1String("<other mark>"), StartRecovery::markFor(other.path()))
+            .replace(QLatin1String("<old mark>"), markGivenBefore(dir.path(), 60))
+            .replace(QLatin1String("<folder>"), dir.path());
+        const pid_t pid = startMarkedSleeper(marker, QString(), worksInFolder ? dir.path() : QString());
         QVERIFY(pid > 0);
         const auto stop = qScopeGuard([pid] { killChild(pid); });
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).endsWith(QFileInfo(sleeper).fileName()),
-            10000);
         const StartRecovery result = StartRecovery::run(dir.path(), 10000);
         QCOMPARE(int(result.outcome), outcome);
         // One that gives way holds nothing.
         result.letGo();
         FolderLock probe(dir.path());
         QVERIFY(probe.tryExclusive());
+    }
+
+    // This process's own mark: it counts only when it names the folder and
+    // was given for this process's start (as the updater gives it to the
+    // client it starts, or as a start gives it to itself before it runs the
+    // new program in its place), never when a shell handed on a copy.
+    void ownMarkCountsOnlyForItsOwnStart_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("given for this start") << "<own>" << true;
+        QTest::newRow("given for this start, another folder") << "<own other>" << false;
+        QTest::newRow("given a minute before this start") << "<minute before>" << false;
+        QTest::newRow("the folder alone") << "<folder>" << false;
+        QTest::newRow("an earlier release's form") << "1" << false;
+        QTest::newRow("none") << QString() << false;
+    }
+
+    void ownMarkCountsOnlyForItsOwnStart()
+    {
+        QFETCH(QString, mark);
+        QFETCH(bool, counts);
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        const QString own = StartRecovery::markForThisProcess(dir.path());
+        const qint64 minute = 60 * ::sysconf(_SC_CLK_TCK);
+        mark.replace(QLatin1String("<own other>"), StartRecovery::markForThisProcess(other.path()))
+            .replace(QLatin1String("<own>"), own)
+            .replace(QLatin1String("<minute before>"),
+                     QString::number(own.section(QLatin1Char(':'), 0, 0).toLongLong() - minute) + QLatin1Char(':')
+                         + dir.path())
+            .replace(QLatin1String("<folder>"), dir.path());
+        const auto unmark = qScopeGuard([] { qunsetenv(StartRecovery::AfterUpdateVariable); });
+        if (!mark.isNull())
+            qputenv(StartRecovery::AfterUpdateVariable, QFile::encodeName(mark));
+        QCOMPARE(StartRecovery::startedByUpdater(dir.path()), counts);
     }
 
     // What a kill left between an atomic write's temporary and its rename is
