@@ -44,10 +44,21 @@ void HutMessages::lookUp(const PackInfoLater &fetch, qint32 slot, const QByteArr
         return;
     }
     // The messages after this one wait for the answer; nothing else does.
-    Dispatcher::Hold hold = m_dispatcher && m_dispatcher->isHandling() ? m_dispatcher->hold() : nullptr;
-    fetch(crc, [this, then, hold, slot, crc](const QByteArray &url) mutable {
-        auto finish = [this, then, hold = std::move(hold), slot, crc, url]() mutable {
-            (this->*then)(slot, crc, url);
+    // A lost connection ends the wait at once, unanswered: no hut is left to
+    // speak of.
+    const auto dropped = std::make_shared<bool>(false);
+    Dispatcher::Hold hold;
+    if (m_dispatcher && m_dispatcher->isHandling()) {
+        hold = m_dispatcher->hold([this, dropped] {
+            *dropped = true;
+            m_mappackPages->stop();
+            m_modpackPages->stop();
+        });
+    }
+    fetch(crc, [this, then, hold, dropped, slot, crc](const QByteArray &url) mutable {
+        auto finish = [this, then, hold = std::move(hold), dropped, slot, crc, url]() mutable {
+            if (!*dropped)
+                (this->*then)(slot, crc, url);
             hold.reset();
         };
         // The player may have asked for a page meanwhile: the rest of this
