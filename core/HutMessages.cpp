@@ -12,6 +12,8 @@
 #include "platform/Dialogs.h"
 #include "platform/UrlDownload.h"
 
+#include <QPointer>
+
 HutMessages::HutMessages(ClientState &state, const InstalledPacks &packs, CommandSink &commands,
                          Dialogs &dialogs, HutPanels &panels, LobbyEvents &events)
     : m_state(state)
@@ -49,10 +51,14 @@ void HutMessages::lookUp(const PackInfoLater &fetch, qint32 slot, const QByteArr
     const auto dropped = std::make_shared<bool>(false);
     Dispatcher::Hold hold;
     if (m_dispatcher && m_dispatcher->isHandling()) {
-        hold = m_dispatcher->hold([this, dropped] {
+        // The hold may outlive this object (a test's look-up keeps it).
+        hold = m_dispatcher->hold([dropped, maps = QPointer<PackInfoLookUp>(m_mappackPages.get()),
+                                   mods = QPointer<PackInfoLookUp>(m_modpackPages.get())] {
             *dropped = true;
-            m_mappackPages->stop();
-            m_modpackPages->stop();
+            for (PackInfoLookUp *pages : {maps.data(), mods.data()}) {
+                if (pages)
+                    pages->stop();
+            }
         });
     }
     fetch(crc, [this, then, hold, dropped, slot, crc](const QByteArray &url) mutable {
