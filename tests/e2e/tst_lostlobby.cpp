@@ -107,6 +107,7 @@ private Q_SLOTS:
         // The download ended with the hut: nothing installed, its zip gone.
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(zip), 5000);
         QVERIFY(!QFile::exists(player.home.filePath(QStringLiteral("mappacks/greenhills.kaf"))));
+        QVERIFY(!mainChat(player).contains(QStringLiteral("download"), Qt::CaseInsensitive));
 
         // The next login is served: its messages are not held by the old look-up.
         login.UsernameField->setText(QStringLiteral("pia"));
