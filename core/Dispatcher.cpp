@@ -19,8 +19,9 @@ void Dispatcher::shut()
 {
     m_shut = true;
     // Taken out of the queue before they go: a posted step may own a hold,
-    // whose release then comes back here.
+    // whose release then comes back here. Nobody is told of a dropped hold.
     const QList<Item> dropped = std::exchange(m_queue, {});
+    m_whenDropped.clear();
 }
 
 void Dispatcher::on(const QByteArray &word, Handler handler)
@@ -64,23 +65,48 @@ void Dispatcher::arrivalDone()
     drain();
 }
 
-Dispatcher::Hold Dispatcher::hold()
+Dispatcher::Hold Dispatcher::hold(std::function<void()> dropped)
 {
     ++m_holds;
+    const quint64 number = ++m_lastHold;
+    if (dropped)
+        m_whenDropped.insert(number, std::move(dropped));
     std::weak_ptr<Dispatcher *> self = m_self;
-    return Hold(nullptr, [self](void *) {
+    return Hold(nullptr, [self, number, connection = m_connection](void *) {
         if (const std::shared_ptr<Dispatcher *> d = self.lock(); d && *d)
-            (*d)->release();
+            (*d)->release(number, connection);
     });
 }
 
-void Dispatcher::release()
+void Dispatcher::release(quint64 hold, quint64 connection)
 {
+    m_whenDropped.remove(hold);
+    if (connection != m_connection)
+        return; // dropped with its connection
     // From the event loop: the hold may go with an object being destroyed,
     // and a handler running now could meet it half gone. A handler further
     // up that took the hold and let it go goes on with the queue itself.
     if (m_holds > 0 && --m_holds == 0 && !m_running && !m_shut && !m_queue.isEmpty())
         drainLater();
+}
+
+void Dispatcher::endConnection(std::function<void()> close)
+{
+    if (m_shut)
+        return;
+    ++m_connection;
+    m_holds = 0;
+    // Taken out before anything runs: a dropped item or a told owner may let
+    // go of a hold, which then comes back here.
+    const QList<Item> dropped = std::exchange(m_queue, {});
+    const QHash<quint64, std::function<void()>> owners = std::exchange(m_whenDropped, {});
+    for (const std::function<void()> &told : owners) {
+        told();
+        if (m_shut)
+            return;
+    }
+    m_queue.append(Item{LobbyMessage(), std::move(close), false});
+    drain();
 }
 
 void Dispatcher::drainLater()

@@ -26,6 +26,10 @@
 // - A hold let go goes on with the queue from the event loop, never there and
 //   then: the last copy may go inside a destructor (a page fetch destroyed
 //   with its owner), where no handler may run.
+// - endConnection() serves a lost connection at once: every hold is let go
+//   (its owner told, so that its wait ends unanswered), the messages not yet
+//   handled are dropped, and the close runs as soon as no handler runs
+//   further up and no page is awaited.
 // - shut() ends it all: at the start of the client's exit the queue is
 //   emptied, and nothing is handled any more, whatever arrives or is let go.
 class Dispatcher
@@ -65,9 +69,18 @@ public:
     void post(std::function<void()> step);
 
     // Called by the running handler: the messages after it wait until the
-    // returned hold (and every copy of it) is gone.
-    Hold hold();
+    // returned hold (and every copy of it) is gone. `dropped` runs when the
+    // connection is lost first (endConnection): whatever the hold waits for
+    // is to end then, unanswered.
+    Hold hold(std::function<void()> dropped = {});
     bool isHeld() const { return m_holds > 0; }
+
+    // The connection the queued messages came on is gone: the holds are let
+    // go (their `dropped` run; letting go of them later does nothing), the
+    // messages, steps and after-arrival runs still queued are dropped, and
+    // `close` runs at once, or after the handler running further up or the
+    // awaited page.
+    void endConnection(std::function<void()> close);
 
     // The exit has begun: the queue is dropped, and no handler, posted step
     // or after-arrival hook runs again. A handler running now ends as it is.
@@ -93,7 +106,7 @@ private:
 
     void drain();
     void drainLater();
-    void release();
+    void release(quint64 hold, quint64 connection);
 
     QHash<QByteArray, Handler> m_handlers;
     QList<Item> m_queue;
@@ -102,6 +115,9 @@ private:
     std::shared_ptr<Dispatcher *> m_self; // lets a hold outlive the dispatcher safely
     int m_sliceMs = SliceMs;
     int m_holds = 0;
+    QHash<quint64, std::function<void()>> m_whenDropped; // of the holds kept, by number
+    quint64 m_lastHold = 0;
+    quint64 m_connection = 0;          // counts endConnection(): older holds count no more
     bool m_running = false;
     bool m_drainQueued = false;
     bool m_waitingForPages = false;

@@ -12,6 +12,8 @@
 #include "platform/Dialogs.h"
 #include "platform/UrlDownload.h"
 
+#include <QPointer>
+
 HutMessages::HutMessages(ClientState &state, const InstalledPacks &packs, CommandSink &commands,
                          Dialogs &dialogs, HutPanels &panels, LobbyEvents &events)
     : m_state(state)
@@ -44,10 +46,25 @@ void HutMessages::lookUp(const PackInfoLater &fetch, qint32 slot, const QByteArr
         return;
     }
     // The messages after this one wait for the answer; nothing else does.
-    Dispatcher::Hold hold = m_dispatcher && m_dispatcher->isHandling() ? m_dispatcher->hold() : nullptr;
-    fetch(crc, [this, then, hold, slot, crc](const QByteArray &url) mutable {
-        auto finish = [this, then, hold = std::move(hold), slot, crc, url]() mutable {
-            (this->*then)(slot, crc, url);
+    // A lost connection ends the wait at once, unanswered: no hut is left to
+    // speak of.
+    const auto dropped = std::make_shared<bool>(false);
+    Dispatcher::Hold hold;
+    if (m_dispatcher && m_dispatcher->isHandling()) {
+        // The hold may outlive this object (a test's look-up keeps it).
+        hold = m_dispatcher->hold([dropped, maps = QPointer<PackInfoLookUp>(m_mappackPages.get()),
+                                   mods = QPointer<PackInfoLookUp>(m_modpackPages.get())] {
+            *dropped = true;
+            for (PackInfoLookUp *pages : {maps.data(), mods.data()}) {
+                if (pages)
+                    pages->stop();
+            }
+        });
+    }
+    fetch(crc, [this, then, hold, dropped, slot, crc](const QByteArray &url) mutable {
+        auto finish = [this, then, hold = std::move(hold), dropped, slot, crc, url]() mutable {
+            if (!*dropped)
+                (this->*then)(slot, crc, url);
             hold.reset();
         };
         // The player may have asked for a page meanwhile: the rest of this

@@ -128,18 +128,20 @@ void LobbyConnection::onDisconnected()
     if (m_closingHere)
         return;
     // Data that came with the close is still handled before returning to the
-    // login window.
+    // login window, as far as nothing holds the messages.
     if (m_socket.bytesAvailable() > 0)
         WSClient_DataArrival();
     if (m_attempting) {
         failAttempt("the server closed the connection");
         return;
     }
-    // After every message before it, also those still waiting for a page; a
+    // At once: what waits on this connection (a look-up holding the
+    // messages) ends unanswered and the messages still queued go with it.
+    // Only a handler running further up or an awaited page goes first; a
     // connection started meanwhile is not this one.
     const quint64 connection = m_connection;
     QPointer<LobbyConnection> self(this);
-    m_dispatcher.post([self, connection] {
+    m_dispatcher.endConnection([self, connection] {
         if (!self || self->m_connection != connection)
             return;
         const bool lobbyWasOpen = self->m_lobbyOpen;

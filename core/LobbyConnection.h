@@ -17,7 +17,9 @@ struct ClientState;
 //
 // Close (the return to the login window) runs only when the server closes the
 // connection, or when the login answer asks for it; closing the socket from
-// this side, as a new login does, is quiet.
+// this side, as a new login does, is quiet. A connection the server closes
+// (or that breaks) is served at once: what waits on it ends unanswered, the
+// messages not yet handled are dropped, and Close runs.
 class LobbyConnection : public QObject, public CommandSink
 {
     Q_OBJECT

@@ -32,7 +32,8 @@ public:
 
     // While a folder is open, the files in it are looked up by name relative
     // to it (a scan of many packs walks the folder's path once, not once a
-    // file). Other files are looked up by their full path as always.
+    // file). Other files are looked up by their full path as always. The
+    // calculator must outlive the FolderScan, which closes the folder on it.
     class FolderScan
     {
     public:

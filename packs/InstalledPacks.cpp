@@ -76,7 +76,10 @@ void InstalledPacks::build(bool map)
     }
     scan.running = true;
     if (!scan.calculator)
-        scan.calculator = std::make_unique<clsCRC32>();
+        scan.calculator = std::make_shared<clsCRC32>();
+    // The scan holds its own calculator: when the owner goes in one of its
+    // event runs, the scan ends on the calculator it started with.
+    const std::shared_ptr<clsCRC32> calculator = scan.calculator;
     const QPointer<InstalledPacks> self(this);
     QElapsedTimer sinceEvents;
     sinceEvents.start();
@@ -96,7 +99,7 @@ void InstalledPacks::build(bool map)
         scan.again = false;
         QList<QString> unreadable;
         QList<InstalledPack> fresh = ScanFolder(map ? Setup.MappacksFolder : Setup.ModpacksFolder,
-                                                *scan.calculator, &unreadable, betweenPacks);
+                                                *calculator, &unreadable, betweenPacks);
         if (!self)
             return;   // the client ended meanwhile
         (map ? InstalledMappacks : InstalledModpacks) = std::move(fresh);

@@ -42,6 +42,8 @@ struct InstalledPack
 // asked for while one of the same kind runs follows that one (it is never
 // dropped); the map and the mod scans are independent of each other. A
 // pointer into a list (findMappack) is good only until the next event run.
+// The owner may be destroyed in one of those runs: its scans then end
+// without touching it again.
 class InstalledPacks : public QObject
 {
     Q_OBJECT
@@ -84,7 +86,8 @@ public:
 
     // The scan itself, for a folder (used by both builds and by tests).
     // `betweenPacks` runs before each pack; a false answer ends the scan
-    // (its result is then incomplete and not to be used).
+    // (its result is then incomplete and not to be used). `calculator` must
+    // outlive the call, whatever `betweenPacks` destroys.
     static QList<InstalledPack> ScanFolder(const QString &folder, clsCRC32 &calculator,
                                            QList<QString> *unreadable,
                                            const std::function<bool(const QString &name)> &betweenPacks = {});
@@ -104,7 +107,9 @@ private:
     {
         bool running = false;
         bool again = false;
-        std::unique_ptr<clsCRC32> calculator;   // one each: a map and a mod scan may nest
+        // One each: a map and a mod scan may nest. Shared with the running
+        // scan, which may outlive its owner (destroyed in an event run).
+        std::shared_ptr<clsCRC32> calculator;
         QList<Waiter> waiting;
     };
 

@@ -27,3 +27,14 @@ void PackInfoLookUp::start(const QByteArray &crc, Done done, int timeoutMs)
     // the event loop as any answer.
     fetch->start(url, timeoutMs);
 }
+
+void PackInfoLookUp::stop()
+{
+    for (PageFetch *fetch : findChildren<PageFetch *>(Qt::FindDirectChildrenOnly)) {
+        // Its answer (and what waits on it) goes now; the object a little
+        // later, as its own signal may be running.
+        fetch->disconnect(this);
+        fetch->abort();
+        fetch->deleteLater();
+    }
+}

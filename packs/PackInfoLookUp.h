@@ -21,6 +21,8 @@ public:
     using Done = std::function<void(const QByteArray &address)>;
     // `timeoutMs` below 1 is the page bound in force (UrlDownload::defaultTimeout).
     void start(const QByteArray &crc, Done done, int timeoutMs = -1);
+    // Every look-up running now ends unreported.
+    void stop();
 
 private:
     const GameSetup &m_setup;

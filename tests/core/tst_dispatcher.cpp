@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -135,6 +136,91 @@ private Q_SLOTS:
         QCOMPARE(dispatcher->pending(), qsizetype(0));
         dispatcher.reset();
         outside.reset();
+    }
+
+    // The connection lost while a look-up holds the messages: the look-up's
+    // owner is told at once, the held messages are dropped, and the close
+    // runs there and then. Letting go of the old hold later does nothing;
+    // the next connection's messages are handled as usual.
+    void lostConnectionEndsTheHold()
+    {
+        Dispatcher dispatcher;
+        QByteArrayList handled;
+        int told = 0;
+        Dispatcher::Hold lookUp;
+        dispatcher.on("MAPPACK", [&](const LobbyMessage &m) {
+            handled.append(m.text());
+            lookUp = dispatcher.hold([&] { ++told; });
+        });
+        dispatcher.on("MSG", [&](const LobbyMessage &m) { handled.append(m.text()); });
+        int refreshes = 0;
+        dispatcher.setAfterArrival([&] { ++refreshes; });
+        dispatcher.dispatchAll({LobbyMessage("MAPPACK 1 DEADBEEF"), LobbyMessage("MSG a 0"), LobbyMessage("MSG b 0")});
+        dispatcher.arrivalDone();
+        QVERIFY(dispatcher.isHeld());
+        QCOMPARE(dispatcher.pending(), qsizetype(3));
+
+        int closes = 0;
+        dispatcher.endConnection([&] {
+            ++closes;
+            QCOMPARE(told, 1);
+        });
+        QCOMPARE(closes, 1);
+        QCOMPARE(told, 1);
+        QVERIFY(!dispatcher.isHeld());
+        QCOMPARE(dispatcher.pending(), qsizetype(0));
+        QCOMPARE(refreshes, 0);
+
+        dispatcher.dispatch(LobbyMessage("MSG c 0"));
+        QCOMPARE(handled, (QByteArrayList{"MAPPACK 1 DEADBEEF", "MSG c 0"}));
+        // A new look-up holds the new connection's messages; the old hold
+        // let go does not count against it.
+        Dispatcher::Hold old = std::exchange(lookUp, {});
+        dispatcher.dispatchAll({LobbyMessage("MAPPACK 1 CAFEBABE"), LobbyMessage("MSG d 0")});
+        QVERIFY(dispatcher.isHeld());
+        old.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(dispatcher.isHeld());
+        QCOMPARE(handled.last(), QByteArray("MAPPACK 1 CAFEBABE"));
+        lookUp.reset();
+        QTRY_COMPARE(handled.last(), QByteArray("MSG d 0"));
+        QCOMPARE(told, 1);
+    }
+
+    // A handler running further up (a local event loop) goes on to its
+    // end; the close follows it, and nothing queued behind it runs.
+    void lostConnectionDuringAHandlersOwnLoop()
+    {
+        Dispatcher dispatcher;
+        QByteArrayList order;
+        dispatcher.on("WAIT", [&](const LobbyMessage &) {
+            order.append("WAIT begins");
+            dispatcher.dispatch(LobbyMessage("MSG later 0"));
+            dispatcher.endConnection([&] { order.append("close"); });
+            order.append("WAIT ends");
+        });
+        dispatcher.on("MSG", [&](const LobbyMessage &m) { order.append(m.text()); });
+        dispatcher.dispatchAll({LobbyMessage("WAIT"), LobbyMessage("MSG queued 0")});
+        QCOMPARE(order, (QByteArrayList{"WAIT begins", "WAIT ends", "close"}));
+        QCOMPARE(dispatcher.pending(), qsizetype(0));
+    }
+
+    // Once the exit has begun a lost connection runs nothing: no close, no
+    // owner of a hold.
+    void lostConnectionAfterShut()
+    {
+        Dispatcher dispatcher;
+        int told = 0;
+        Dispatcher::Hold lookUp;
+        dispatcher.on("MAPPACK", [&](const LobbyMessage &) { lookUp = dispatcher.hold([&] { ++told; }); });
+        dispatcher.dispatchAll({LobbyMessage("MAPPACK 1 DEADBEEF"), LobbyMessage("MSG a 0")});
+        dispatcher.shut();
+        bool closed = false;
+        dispatcher.endConnection([&] { closed = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(!closed);
+        QCOMPARE(told, 0);
+        lookUp.reset();
     }
 };
 

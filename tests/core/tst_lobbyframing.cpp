@@ -212,9 +212,11 @@ private Q_SLOTS:
         QTRY_COMPARE(client.dispatcher.pending(), qsizetype(0));
     }
 
-    // The server's close comes after the messages before it, also those that
-    // wait behind a hold.
-    void closeAfterHeldMessages()
+    // The server's close does not wait for a hold: what holds the messages
+    // is told, the messages behind it are dropped (a lobby that is gone has
+    // nothing to say), and the login window comes at once. The hold let go
+    // later runs nothing.
+    void closeEndsAHold()
     {
         LobbyServer server;
         QVERIFY(server.listen());
@@ -222,19 +224,22 @@ private Q_SLOTS:
         QVERIFY(connectTo(client, server));
         client.connection.setLobbyOpen();
         Dispatcher::Hold hold;
-        client.dispatcher.on("HOLD", [&](const LobbyMessage &) { hold = client.dispatcher.hold(); });
+        int told = 0;
+        client.dispatcher.on("HOLD", [&](const LobbyMessage &) { hold = client.dispatcher.hold([&] { ++told; }); });
         QSignalSpy closed(&client.connection, &LobbyConnection::closed);
         QSignalSpy status(&client.connection, &LobbyConnection::status);
         server.sendRaw(0, QByteArray("HOLD\0A 1\0", 10));
         QTRY_VERIFY(client.dispatcher.isHeld());
         server.disconnectClient(0);
-        QTRY_COMPARE(client.connection.WSClient().state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(closed.size(), 0);
-        QVERIFY(client.handled.isEmpty());
-        hold.reset();
-        QTRY_COMPARE(client.texts(), QByteArrayList{"A 1"});
         QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(told, 1);
         QCOMPARE(status.last().first().toByteArray(), QByteArray("The connection to the lobby server was lost."));
+        QVERIFY(!client.dispatcher.isHeld());
+        QCOMPARE(client.dispatcher.pending(), qsizetype(0));
+        hold.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(client.handled.isEmpty());
+        QCOMPARE(closed.size(), 1);
     }
 
     // While the client waits for a web page no message is handled; they

@@ -269,6 +269,47 @@ private Q_SLOTS:
         QCOMPARE(found, QList<bool>{true});
         QCOMPARE(ranForGone, 0);
     }
+
+    // The owner destroyed while its scan lets events run (the client ends
+    // meanwhile): the scan ends without touching the owner or what went
+    // with it, and no list or signal comes.
+    void ownerDestroyedDuringItsScan_data()
+    {
+        QTest::addColumn<bool>("map");
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("map scan") << true << false;
+        QTest::newRow("mod scan") << false << false;
+        QTest::newRow("mod scan inside a map scan") << true << true;
+    }
+    void ownerDestroyedDuringItsScan()
+    {
+        QFETCH(bool, map);
+        QFETCH(bool, nested);
+        for (const QString &folder : {setup.MappacksFolder, setup.ModpacksFolder}) {
+            writeFile(folder + QStringLiteral("/one.kaf"), "one");
+            writeFile(folder + QStringLiteral("/two.kaf"), "two");
+        }
+        RecordingChatOutput chat;
+        auto packs = std::make_unique<InstalledPacks>(setup, chat);
+        QSignalSpy mapChanged(packs.get(), &InstalledPacks::MappacksChanged);
+        QSignalSpy modChanged(packs.get(), &InstalledPacks::ModpacksChanged);
+        QStringList seen;
+        InstalledPacks *const owner = packs.get();
+        owner->setBeforeEachPack([&](const QString &name) {
+            seen.append(name);
+            if (nested && owner->scanningMappacks() && !owner->scanningModpacks()) {
+                owner->BuildModpackCrcList();
+                return;
+            }
+            packs.reset();
+        });
+        map ? owner->BuildMappackCrcList() : owner->BuildModpackCrcList();
+        QVERIFY(!packs);
+        QCOMPARE(seen, nested ? (QStringList{QStringLiteral("one.kaf"), QStringLiteral("one.kaf")})
+                              : QStringList{QStringLiteral("one.kaf")});
+        QCOMPARE(mapChanged.count() + modChanged.count(), 0);
+        QVERIFY(chat.systemMessages.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstalledPacks)

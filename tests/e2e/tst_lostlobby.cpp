@@ -1,0 +1,128 @@
+// A lost lobby connection ends what waits on it: the whole client, as main()
+// composes it, in a made-up user's hut whose pack look-up hangs with chat
+// lines queued behind it. The server closes the connection: the login window
+// comes at once (not after the look-up's bound), no box speaks of the hut's
+// packs, the queued lines are dropped, a download of the hut's other pack
+// ends, and the next login is served as usual.
+#include "core/Dispatcher.h"
+#include "lobby/ChatLog.h"
+#include "lobby/ChatLogs.h"
+#include "tests/e2e/HutDownloadScene.h"
+
+#include <QElapsedTimer>
+
+using namespace HutDownloadScene;
+
+namespace {
+
+WebHost::Answer hanging()
+{
+    WebHost::Answer a;
+    a.mode = WebHost::Answer::Mode::Stall;
+    return a;
+}
+
+// A zip that comes a kilobyte at a time, for far longer than the test runs.
+WebHost::Answer slowZip()
+{
+    WebHost::Answer a;
+    a.body = QByteArray(512 * 1024, 'z');
+    a.chunkBytes = 1024;
+    a.chunkIntervalMs = 100;
+    return a;
+}
+
+QString mainChat(Client &c)
+{
+    return static_cast<ChatLogs &>(c.app->chat()).log(0)->plainText();
+}
+
+} // namespace
+
+class tst_LostLobby : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lostDuringAHangingLookUp_data()
+    {
+        QTest::addColumn<bool>("mapHangs");
+        QTest::addColumn<bool>("mapDownloading");
+        QTest::newRow("map pack look-up") << true << false;
+        QTest::newRow("mod pack look-up") << false << false;
+        QTest::newRow("mod pack look-up, the map pack downloading") << false << true;
+    }
+    void lostDuringAHangingLookUp()
+    {
+        QFETCH(bool, mapHangs);
+        QFETCH(bool, mapDownloading);
+        MadeUpHutScene s;
+        s.start(mapHangs || mapDownloading ? "greenhills" : "OFF", mapHangs ? "OFF" : "fastshamans");
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray page = mapHangs ? "/getmappack.php" : "/getmodpack.php";
+        s.web.serveBy(page, [](const WebHost::Request &) { return hanging(); });
+        s.web.serveBy("/packs/greenhills.zip", [](const WebHost::Request &) { return slowZip(); });
+        Client &player = *s.player;
+        Dispatcher &dispatcher = player.app->dispatcher();
+        const QString zip = player.home.filePath(QStringLiteral("mappack.zip"));
+
+        s.join();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(s.web.requestCount(page), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(dispatcher.isHeld(), 5000);
+        if (mapDownloading) {
+            // The map pack's look-up has answered: its download runs while
+            // the mod pack's look-up holds the messages.
+            QTRY_VERIFY_WITH_TIMEOUT(s.downloadButton(true)->isVisible() && s.downloadButton(true)->isEnabled(),
+                                     5000);
+            click(s.downloadButton(true));
+            QVERIFY(s.lobby.waitForMessage(s.playerClient, "MAPPACKOK DOWNLOADING", 5000));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(zip), 5000);
+        }
+        QByteArray lines;
+        for (int i = 0; i < 20; ++i)
+            lines += "MSG Bram queued\xFFline\xFF" + QByteArray::number(i) + " x 0" + '\0';
+        s.lobby.sendRaw(s.playerClient, lines);
+        QTRY_VERIFY_WITH_TIMEOUT(dispatcher.pending() >= 20, 5000);
+        QVERIFY(dispatcher.isHeld());
+        QCOMPARE(player.dialogs.openCount(), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        s.lobby.disconnectClient(s.playerClient);
+        LoginForm &login = player.app->loginForm();
+        // Well inside the look-up's bound.
+        QTRY_VERIFY_WITH_TIMEOUT(login.isVisible(), 5000);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!player.form().isVisible());
+        QVERIFY(login.Loginme->isEnabled());
+        QCOMPARE(login.lblError->text(), QStringLiteral("The connection to the lobby server was lost."));
+        QCOMPARE(player.dialogs.openCount(), 0);
+        QVERIFY(player.dialogs.questions.isEmpty());
+        QVERIFY(!dispatcher.isHeld());
+        QCOMPARE(dispatcher.pending(), qsizetype(0));
+        QVERIFY(!mainChat(player).contains(QStringLiteral("queued line")));
+        // The download ended with the hut: nothing installed, its zip gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(zip), 5000);
+        QVERIFY(!QFile::exists(player.home.filePath(QStringLiteral("mappacks/greenhills.kaf"))));
+        QVERIFY(!mainChat(player).contains(QStringLiteral("download"), Qt::CaseInsensitive));
+
+        // The next login is served: its messages are not held by the old look-up.
+        login.UsernameField->setText(QStringLiteral("pia"));
+        login.PasswordField->setText(QStringLiteral("x"));
+        click(login.Loginme);
+        QTRY_VERIFY_WITH_TIMEOUT(player.form().isVisible() && player.state().own(), 10000);
+        const int client = clientNamed(s.lobby, "pia");
+        QVERIFY(client >= 0);
+        s.lobby.send(client, "MSG Bram welcome\xFF" "back x 0");
+        QTRY_VERIFY_WITH_TIMEOUT(mainChat(player).contains(QStringLiteral("welcome back")), 5000);
+        QVERIFY(!mainChat(player).contains(QStringLiteral("queued line")));
+        QCOMPARE(player.dialogs.openCount(), 0);
+        QVERIFY(player.dialogs.questions.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_LostLobby)
+#include "tst_lostlobby.moc"
