@@ -2,6 +2,7 @@
 
 #include "core/util/CodePage.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -54,4 +55,13 @@ void frmStartup::showFrame(int index)
 {
     m_shown = index;
     Sham->setPixmap(m_frames[index]);
+}
+
+void frmStartup::closeEvent(QCloseEvent *event)
+{
+    if (m_exitClient && !m_exitClient()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }

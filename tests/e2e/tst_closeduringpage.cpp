@@ -1,12 +1,15 @@
 // A window closed from its title bar while the client waits for a page of
 // the web host ends the client as a termination signal does: within a few
-// seconds, status 0, no box. The client runs in a process of its own (this
+// seconds, status 0, no box. So does the start-up window's close while the
+// start waits for its version page or its server list, whether the page
+// never comes or comes slowly. The client runs in a process of its own (this
 // program started again for one child function), composed as main()
 // composes it, with real boxes, on an X server of its own (Xvfb); the close
 // is the window manager's request (WM_DELETE_WINDOW) sent to its window, so
 // it takes the window system's way in, not a call of close().
 #include "core/ui/ClientApp.h"
 #include "core/ui/LoginForm.h"
+#include "core/ui/frmStartup.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UrlDownload.h"
 #include "platform/ui/WidgetDialogs.h"
@@ -102,6 +105,58 @@ void runUntilClosed(Wait wait)
     QCoreApplication::exec();
     QVERIFY2(clock.elapsed() < 59000, "the close was never served");
     QVERIFY(c.app->exiting());
+    tellParent("ended");
+    c.app.reset();
+}
+
+// The client's start, as main() runs it, until the start-up window is closed
+// while `page` is awaited: the page never comes (hanging) or comes a byte at
+// a time (late, within the page bound).
+void runStartUntilClosed(const QByteArray &page, bool late)
+{
+    if (!inChild())
+        QSKIP("runs in the child process of closeDuringPage");
+    UrlDownload::setDefaultTimeout(0); // the real page bound
+    LobbyServer lobby;
+    QVERIFY(lobby.listen());
+    lobby.actAsSimpleLobby();
+    WebHost web;
+    QVERIFY(web.listen());
+    const QByteArray version = "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n";
+    const QByteArray servers = "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n";
+    web.serve("/updates/version.php", version);
+    web.serve("/qxserver/list.php", servers);
+    if (late) {
+        WebHost::Answer slow;
+        slow.body = page == "/updates/version.php" ? version : servers;
+        slow.chunkBytes = 1;
+        slow.chunkIntervalMs = 250;
+        web.serve(page, slow);
+    } else {
+        web.stall(page);
+    }
+    QObject::connect(&web, &WebHost::requestReceived, [page](const WebHost::Request &r) {
+        if (r.path != page)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmStartup *>(w) && w->isVisible())
+                tellParent("window " + QByteArray::number(quint64(w->winId())));
+        }
+        tellParent("waiting");
+    });
+
+    Client c(web.hostAndPort());
+    TellingBoxes boxes;
+    ClientApp::Platform platform = c.platform();
+    platform.dialogs = &boxes;
+    qputenv("ZORBEL_HOME", c.home.path().toLocal8Bit());
+    c.app = std::make_unique<ClientApp>(platform);
+    qunsetenv("ZORBEL_HOME");
+    // The start runs its page waits itself, before the event loop.
+    QVERIFY(!c.app->Main());
+    QVERIFY(c.app->exiting());
+    QVERIFY(!c.app->loginForm().isVisible());
+    QCOMPARE(lobby.clientCount(), 0);
     tellParent("ended");
     c.app.reset();
 }
@@ -241,12 +296,20 @@ private Q_SLOTS:
 
     void childLoginRefresh() { runUntilClosed(Wait::LoginRefresh); }
     void childLobbyCatalogue() { runUntilClosed(Wait::LobbyCatalogue); }
+    void childStartVersionHanging() { runStartUntilClosed("/updates/version.php", false); }
+    void childStartVersionLate() { runStartUntilClosed("/updates/version.php", true); }
+    void childStartServersHanging() { runStartUntilClosed("/qxserver/list.php", false); }
+    void childStartServersLate() { runStartUntilClosed("/qxserver/list.php", true); }
 
     void closeDuringPage_data()
     {
         QTest::addColumn<QString>("child");
         QTest::newRow("the login window's Refresh page") << "childLoginRefresh";
         QTest::newRow("the lobby window's catalogue page") << "childLobbyCatalogue";
+        QTest::newRow("the start-up window, the version page hanging") << "childStartVersionHanging";
+        QTest::newRow("the start-up window, the version page late") << "childStartVersionLate";
+        QTest::newRow("the start-up window, the server list hanging") << "childStartServersHanging";
+        QTest::newRow("the start-up window, the server list late") << "childStartServersLate";
     }
     void closeDuringPage()
     {
