@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -64,4 +65,11 @@ void frmError::ShowError(const Failure &failure, const QString &method)
                        if (answer == Dialogs::Answer::Cancel && m_exitClient)
                            m_exitClient();
                    });
+}
+
+void frmError::closeEvent(QCloseEvent *event)
+{
+    if (m_waitForAnswer && m_exitClient)
+        m_exitClient();
+    event->accept();
 }
