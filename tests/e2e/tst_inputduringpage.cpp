@@ -230,8 +230,6 @@ private Q_SLOTS:
         QCOMPARE(c.web.requestCount("/qxserver/list.php"), 2);
         settle();
 
-        QVERIFY2(busy, "the busy cursor shows while the page is awaited");
-        QVERIFY(!busyCursor());
         // Nothing acted on the list that arrived meanwhile.
         QCOMPARE(list->ListCount(), 3);
         QCOMPARE(list->List(0), QString::fromLatin1(second[0]));
@@ -239,6 +237,8 @@ private Q_SLOTS:
         QCOMPARE(c.app->servers().ServerHost, QByteArray());
         QCOMPARE(c.connections(), 0);
         QVERIFY(c.dialogs.questions.isEmpty());
+        QVERIFY2(busy, "the busy cursor shows while the page is awaited");
+        QVERIFY(!busyCursor());
 
         // The same Login given now logs in to the server on screen.
         windowClick(form.Loginme);
@@ -313,13 +313,16 @@ private Q_SLOTS:
         QCOMPARE(c.web.requestCount(page), 1);
         settle();
 
-        QVERIFY2(busy, "the busy cursor shows while the page is awaited");
-        QVERIFY(!busyCursor());
         QTRY_COMPARE(list->count(), 2);
         QVERIFY(list->isVisible());
+        const auto busyMeanwhile = [&] {
+            QVERIFY2(busy, "the busy cursor shows while the page is awaited");
+            QVERIFY(!busyCursor());
+        };
         if (input == QLatin1String("list")) {
             QVERIFY(listShown);
             QCOMPARE(list->selectedItems().size(), 0);
+            busyMeanwhile();
             // The same click given now picks the row on screen.
             windowClick(list->viewport(), QPoint(20, 6));
             QCOMPARE(list->selectedItems().size(), 1);
@@ -327,6 +330,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(form.currentTab(), 2);
             QVERIFY(!createHut->isVisible());
+            busyMeanwhile();
             windowClick(strip->TabText(mainTab));
             QCOMPARE(form.currentTab(), mainTab);
             QTRY_VERIFY(buttons->cmdHost->isVisible());

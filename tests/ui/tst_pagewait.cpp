@@ -182,9 +182,6 @@ private Q_SLOTS:
         waiting = true;
         const UrlDownload::Result r = UrlDownload::fetch(web.url("/qxserver/list.php"), nullptr, close ? 5000 : 800);
         waiting = false;
-        QVERIFY(busy);
-        QVERIFY(!gate.waiting());
-        QVERIFY(!QGuiApplication::overrideCursor());
         if (close) {
             QVERIFY(closedInside);
             QVERIFY(r.cancelled);
@@ -198,6 +195,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(clicks, 0);
         QCOMPARE(window.field->text(), QString());
+        QVERIFY(busy);
+        QVERIFY(!gate.waiting());
+        QVERIFY(!QGuiApplication::overrideCursor());
         if (close)
             return;
         // Given now, the same input acts.
