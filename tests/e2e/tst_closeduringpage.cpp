@@ -15,6 +15,7 @@
 #include "platform/ui/WidgetDialogs.h"
 #include "tests/e2e/HutDownloadScene.h"
 #include "tests/e2e/TellingBoxes.h"
+#include "tests/ui/StartPages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,6 +42,16 @@ bool inChild()
     return qEnvironmentVariableIsSet(ChildVariable);
 }
 
+// The client as main() composes it, with real boxes that tell the parent.
+void compose(Client &c, TellingBoxes &boxes)
+{
+    ClientApp::Platform platform = c.platform();
+    platform.dialogs = &boxes;
+    qputenv("ZORBEL_HOME", c.home.path().toLocal8Bit());
+    c.app = std::make_unique<ClientApp>(platform);
+    qunsetenv("ZORBEL_HOME");
+}
+
 // Which window waits for which page when the close comes.
 enum class Wait { LoginRefresh, LobbyCatalogue };
 
@@ -52,21 +63,13 @@ void runUntilClosed(Wait wait)
     if (!inChild())
         QSKIP("runs in the child process of closeDuringPage");
     UrlDownload::setDefaultTimeout(0); // the real page bound
-    LobbyServer lobby;
-    QVERIFY(lobby.listen());
-    lobby.actAsSimpleLobby();
-    WebHost web;
-    QVERIFY(web.listen());
-    web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
-    web.serve("/qxserver/list.php", "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n");
+    StartPages hosts;
+    QVERIFY(hosts.open());
+    WebHost &web = hosts.web;
 
     Client c(web.hostAndPort());
     TellingBoxes boxes;
-    ClientApp::Platform platform = c.platform();
-    platform.dialogs = &boxes;
-    qputenv("ZORBEL_HOME", c.home.path().toLocal8Bit());
-    c.app = std::make_unique<ClientApp>(platform);
-    qunsetenv("ZORBEL_HOME");
+    compose(c, boxes);
     QVERIFY(c.app->Main());
     LoginForm &login = c.app->loginForm();
     QTRY_VERIFY_WITH_TIMEOUT(login.isVisible(), 10000);
@@ -117,24 +120,10 @@ void runStartUntilClosed(const QByteArray &page, bool late)
     if (!inChild())
         QSKIP("runs in the child process of closeDuringPage");
     UrlDownload::setDefaultTimeout(0); // the real page bound
-    LobbyServer lobby;
-    QVERIFY(lobby.listen());
-    lobby.actAsSimpleLobby();
-    WebHost web;
-    QVERIFY(web.listen());
-    const QByteArray version = "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n";
-    const QByteArray servers = "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n";
-    web.serve("/updates/version.php", version);
-    web.serve("/qxserver/list.php", servers);
-    if (late) {
-        WebHost::Answer slow;
-        slow.body = page == "/updates/version.php" ? version : servers;
-        slow.chunkBytes = 1;
-        slow.chunkIntervalMs = 250;
-        web.serve(page, slow);
-    } else {
-        web.stall(page);
-    }
+    StartPages hosts;
+    QVERIFY(hosts.open());
+    hosts.holdUp(page, late);
+    WebHost &web = hosts.web;
     QObject::connect(&web, &WebHost::requestReceived, [page](const WebHost::Request &r) {
         if (r.path != page)
             return;
@@ -147,16 +136,12 @@ void runStartUntilClosed(const QByteArray &page, bool late)
 
     Client c(web.hostAndPort());
     TellingBoxes boxes;
-    ClientApp::Platform platform = c.platform();
-    platform.dialogs = &boxes;
-    qputenv("ZORBEL_HOME", c.home.path().toLocal8Bit());
-    c.app = std::make_unique<ClientApp>(platform);
-    qunsetenv("ZORBEL_HOME");
+    compose(c, boxes);
     // The start runs its page waits itself, before the event loop.
     QVERIFY(!c.app->Main());
     QVERIFY(c.app->exiting());
     QVERIFY(!c.app->loginForm().isVisible());
-    QCOMPARE(lobby.clientCount(), 0);
+    QCOMPARE(hosts.lobby.clientCount(), 0);
     tellParent("ended");
     c.app.reset();
 }
@@ -296,10 +281,10 @@ private Q_SLOTS:
 
     void childLoginRefresh() { runUntilClosed(Wait::LoginRefresh); }
     void childLobbyCatalogue() { runUntilClosed(Wait::LobbyCatalogue); }
-    void childStartVersionHanging() { runStartUntilClosed("/updates/version.php", false); }
-    void childStartVersionLate() { runStartUntilClosed("/updates/version.php", true); }
-    void childStartServersHanging() { runStartUntilClosed("/qxserver/list.php", false); }
-    void childStartServersLate() { runStartUntilClosed("/qxserver/list.php", true); }
+    void childStartVersionHanging() { runStartUntilClosed(StartPages::Version, false); }
+    void childStartVersionLate() { runStartUntilClosed(StartPages::Version, true); }
+    void childStartServersHanging() { runStartUntilClosed(StartPages::Servers, false); }
+    void childStartServersLate() { runStartUntilClosed(StartPages::Servers, true); }
 
     void closeDuringPage_data()
     {

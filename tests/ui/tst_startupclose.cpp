@@ -8,10 +8,9 @@
 #include "core/ui/frmStartup.h"
 #include "core/util/Ini.h"
 #include "platform/UrlDownload.h"
-#include "tests/fixtures/LobbyServer.h"
 #include "tests/fixtures/TestFiles.h"
-#include "tests/fixtures/WebHost.h"
 #include "tests/ui/FakeClientPlatform.h"
+#include "tests/ui/StartPages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,8 +38,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<bool>("late");
-        const QByteArray version = "/updates/version.php";
-        const QByteArray servers = "/qxserver/list.php";
+        const QByteArray version = StartPages::Version;
+        const QByteArray servers = StartPages::Servers;
         QTest::newRow("start-up window, version page hanging") << "start-up" << version << false;
         QTest::newRow("start-up window, version page late") << "start-up" << version << true;
         QTest::newRow("start-up window, server list hanging") << "start-up" << servers << false;
@@ -56,10 +55,10 @@ private Q_SLOTS:
         UrlDownload::setDefaultTimeout(0); // the real page bound
         FakeClientPlatform platform;
         QTemporaryDir home;
-        LobbyServer lobby;
-        QVERIFY(lobby.listen());
-        WebHost web;
-        QVERIFY(web.listen());
+        StartPages hosts;
+        QVERIFY(hosts.open());
+        hosts.holdUp(page, late);
+        WebHost &web = hosts.web;
         copyTree(QStringLiteral(ZORBEL_SOURCE_DIR "/assets/skins"), home.filePath("skins"));
         Ini::WriteIni(home.filePath("qx.ini"), "general", "webhost", web.hostAndPort());
         platform.registry.driveC = home.filePath("c");
@@ -68,19 +67,6 @@ private Q_SLOTS:
         if (window == QLatin1String("error")) {
             // A skin picture that cannot be read: the error window, then Retry.
             QVERIFY(QFile::remove(home.filePath("skins/Default/tabendselect.gif")));
-        }
-        const QByteArray version = "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n";
-        const QByteArray servers = "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n";
-        web.serve("/updates/version.php", version);
-        web.serve("/qxserver/list.php", servers);
-        if (late) {
-            WebHost::Answer slow;
-            slow.body = page == "/updates/version.php" ? version : servers;
-            slow.chunkBytes = 1;
-            slow.chunkIntervalMs = 250;
-            web.serve(page, slow);
-        } else {
-            web.stall(page);
         }
 
         qputenv("ZORBEL_HOME", home.path().toLocal8Bit());
@@ -112,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(app.exiting());
         QVERIFY(!app.loginForm().isVisible());
         QCOMPARE(platform.dialogs.questions.size(), boxesBefore);
-        QCOMPARE(lobby.clientCount(), 0);
+        QCOMPARE(hosts.lobby.clientCount(), 0);
         if (window == QLatin1String("error"))
             QVERIFY(platform.dialogs.asked(QString::fromLatin1(frmError::Question)));
     }
