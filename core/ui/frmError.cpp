@@ -1,6 +1,7 @@
 #include "core/ui/frmError.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ui/WidgetDialogs.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@ frmError::frmError(Dialogs &dialogs, std::function<void()> exitClient, QWidget *
     , m_exitClient(std::move(exitClient))
 {
     setWindowTitle(QStringLiteral("Error caught by Client"));
+    setProperty(WidgetDialogs::TakesNoInput, true);
     txtError = new QPlainTextEdit(QStringLiteral("Err..."), this);
     txtError->setReadOnly(true);
     Label1 = new QLabel(QStringLiteral("An error has occured in the client subsystem, report these "

@@ -1,6 +1,7 @@
 #include "core/ui/frmStartup.h"
 
 #include "core/util/CodePage.h"
+#include "platform/ui/WidgetDialogs.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@ frmStartup::frmStartup(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("Zorbel 1.0 Starting"));
+    setProperty(WidgetDialogs::TakesNoInput, true);
     for (int i = 0; i < int(m_frames.size()); ++i)
         m_frames[i] = QPixmap(QStringLiteral(":/splash/frame%1.png").arg(i));
 

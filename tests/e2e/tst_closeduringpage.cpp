@@ -2,7 +2,8 @@
 // the web host ends the client as a termination signal does: within a few
 // seconds, status 0, no box. So does the start-up window's close while the
 // start waits for its version page or its server list, whether the page
-// never comes or comes slowly. The client runs in a process of its own (this
+// never comes or comes slowly, or while a box of the start waits for its
+// answer. The client runs in a process of its own (this
 // program started again for one child function), composed as main()
 // composes it, with real boxes, on an X server of its own (Xvfb); the close
 // is the window manager's request (WM_DELETE_WINDOW) sent to its window, so
@@ -146,6 +147,39 @@ void runStartUntilClosed(const QByteArray &page, bool late)
     c.app.reset();
 }
 
+// The client's start, as main() runs it, until the start-up window is closed
+// while the box that says the version page failed waits for its OK.
+void runStartUntilClosedUnderABox()
+{
+    if (!inChild())
+        QSKIP("runs in the child process of closeDuringPage");
+    StartPages hosts;
+    QVERIFY(hosts.open());
+    hosts.web.serve(StartPages::Version, "", 404);
+    Client c(hosts.web.hostAndPort());
+    TellingBoxes boxes;
+    compose(c, boxes);
+    // Told once the box waits; the start-up window is behind it.
+    QTimer boxUp;
+    boxUp.setInterval(20);
+    QObject::connect(&boxUp, &QTimer::timeout, &boxUp, [&boxUp] {
+        if (!QApplication::activeModalWidget())
+            return;
+        boxUp.stop();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmStartup *>(w) && w->isVisible())
+                tellParent("window " + QByteArray::number(quint64(w->winId())));
+        }
+        tellParent("waiting");
+    });
+    boxUp.start();
+    QVERIFY(!c.app->Main());
+    QVERIFY(c.app->exiting());
+    QVERIFY(!c.app->loginForm().isVisible());
+    tellParent("ended");
+    c.app.reset();
+}
+
 #ifdef ZORBEL_HAVE_XCB
 // What a window manager sends for a click on a window's close button.
 bool sendWindowClose(const QByteArray &display, quint32 window)
@@ -285,6 +319,7 @@ private Q_SLOTS:
     void childStartVersionLate() { runStartUntilClosed(StartPages::Version, true); }
     void childStartServersHanging() { runStartUntilClosed(StartPages::Servers, false); }
     void childStartServersLate() { runStartUntilClosed(StartPages::Servers, true); }
+    void childStartUnderABox() { runStartUntilClosedUnderABox(); }
 
     void closeDuringPage_data()
     {
@@ -295,6 +330,7 @@ private Q_SLOTS:
         QTest::newRow("the start-up window, the version page late") << "childStartVersionLate";
         QTest::newRow("the start-up window, the server list hanging") << "childStartServersHanging";
         QTest::newRow("the start-up window, the server list late") << "childStartServersLate";
+        QTest::newRow("the start-up window behind a box of the start") << "childStartUnderABox";
     }
     void closeDuringPage()
     {
