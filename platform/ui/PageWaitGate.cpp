@@ -11,12 +11,14 @@ namespace {
 enum class Input { None, Press, Release, Other };
 
 // The player's input as the window system hands it to a window (the widgets
-// get theirs from the window), and the shortcuts a key sets off. A close, an
-// expose or the pointer passing over are not input: they act on nothing.
+// get theirs from the window), the shortcuts a key sets off and the text an
+// input method gives the focused widget. A close, an expose or the pointer
+// passing over are not input: they act on nothing.
 Input inputOf(const QObject *receiver, const QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Shortcut:
+    case QEvent::InputMethod:
         return Input::Other;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -26,7 +28,6 @@ Input inputOf(const QObject *receiver, const QEvent *event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::InputMethod:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
