@@ -5,16 +5,19 @@
 
 class QEvent;
 
-// What the windows take while a page is awaited. The wait runs a local event
-// loop (UrlDownload) in which the windows repaint and timers, transfers and
-// lobby bytes go on. What may run in it besides: a window's close, which ends
-// the client there and then as a termination signal does. What may not: the
-// player's clicks, keys, wheel turns and touches. They would act on a screen
+// What runs while a page is awaited, and what does not. The wait runs a
+// local event loop (UrlDownload) in which the windows repaint, timers and
+// transfers go on and lobby bytes are read; the lobby's messages are handled
+// after the wait, in their order (Dispatcher), and a step that needs a page
+// of its own starts it only then (UrlDownload::whenNotWaiting), so no wait
+// ever runs inside another. A window's close goes through at once and ends
+// the client there and then, as a termination signal does. The player's
+// clicks, keys, wheel turns and touches do not: they would act on a screen
 // the page is about to change (a server list refilled, a catalogue arriving,
-// a panel appearing), so they are dropped, never kept for afterwards, and
-// the pointer shows the busy cursor until the last wait has ended (within
-// the page bound of its start). Input comes back with the end of the wait,
-// and then acts on what is on screen.
+// a panel appearing), so this gate drops them, never keeping them for
+// afterwards, and the pointer shows the busy cursor until the last wait has
+// ended (within the page bound of its start). Input given then acts on what
+// is on screen.
 class PageWaitGate : public QObject, private UrlDownload::WaitWatcher
 {
     Q_OBJECT
