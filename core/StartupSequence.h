@@ -19,7 +19,8 @@ struct ClientState;
 // not provide (yet) and is skipped.
 //
 // After each step the sequence asks whether the program is ending (Cancel in
-// an error report, an update hand-over) and stops at once if so.
+// an error report, an update hand-over, a window's close or a termination
+// signal, which also cut short a page the step awaits) and stops at once if so.
 class StartupSequence
 {
 public:

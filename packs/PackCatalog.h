@@ -39,7 +39,9 @@ public:
 
     Kind kind() const { return m_kind; }
     // GetAvailableMapList (map packs) or GetAvailableList (mod packs). Blocks
-    // with a bounded local event loop while the page downloads.
+    // with a bounded local event loop while the page downloads; a step that
+    // is not the player's own click (a transfer's end, a queued call) asks
+    // for it through UrlDownload::whenNotWaiting, never inside another wait.
     void Fetch();
     // Lists `text` (a catalogue page) as a fetch would, without the web host.
     void List(const QByteArray &page);

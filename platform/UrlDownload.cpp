@@ -4,19 +4,14 @@
 
 #include "platform/PageFetch.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QList>
 #include <QPointer>
 #include <QFile>
-#include <QWindow>
 
 #include <sys/stat.h>
 #include <functional>
-#include <memory>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -49,101 +44,21 @@ void queue(const AfterWaiting &after)
         QMetaObject::invokeMethod(context, after.step, Qt::QueuedConnection);
 }
 
-// The player's input while a page is awaited, kept for afterwards: what the
-// window system gives a window (clicks, keys, the wheel, the pointer coming
-// and going) and the shortcuts a key sets off. A window's close is not
-// input: it goes through at once, so that an end asked for from the title
-// bar is served inside the wait as a termination signal is.
-class HeldInput : public QObject
+QList<UrlDownload::WaitWatcher *> &watchers()
 {
-public:
-    HeldInput()
-    {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            app->installEventFilter(this);
-    }
-
-    // Gives the kept input back to its windows, in order, for the event
-    // loop's next turn.
-    void giveBack()
-    {
-        for (Held &h : std::exchange(m_held, {})) {
-            QObject *receiver = h.receiver;
-            // A window hidden meanwhile (the lobby gone with its connection)
-            // takes no click meant for it when it showed.
-            if (const auto *window = qobject_cast<QWindow *>(receiver); window && !window->isVisible())
-                continue;
-            if (receiver)
-                QCoreApplication::postEvent(receiver, h.event.release());
-        }
-    }
-
-    // The program is ending: whatever the player did meanwhile runs never.
-    void drop()
-    {
-        m_dropping = true;
-        m_held.clear();
-    }
-
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        if (!isInput(receiver, event))
-            return false;
-        if (!m_dropping)
-            m_held.push_back(Held{receiver, std::unique_ptr<QEvent>(event->clone())});
-        return true;
-    }
-
-private:
-    static bool isInput(QObject *receiver, const QEvent *event)
-    {
-        switch (event->type()) {
-        case QEvent::Shortcut:
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Enter:
-        case QEvent::Leave:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::NativeGesture:
-            // As the window system hands them to a window; the widgets get
-            // theirs from it when it is given back.
-            return receiver->isWindowType();
-        default:
-            return false;
-        }
-    }
-
-    struct Held
-    {
-        QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
-    };
-    std::vector<Held> m_held;
-    bool m_dropping = false;
-};
-
-// Kept while any blocking download waits.
-std::unique_ptr<HeldInput> &heldInput()
-{
-    static std::unique_ptr<HeldInput> held;
-    return held;
+    static QList<UrlDownload::WaitWatcher *> list;
+    return list;
 }
 
-// Runs one request to its end with the player's input kept for afterwards.
+void tellWatchers(void (UrlDownload::WaitWatcher::*what)())
+{
+    for (UrlDownload::WaitWatcher *watcher : QList(watchers())) {
+        if (watchers().contains(watcher)) // one told before may have removed another
+            (watcher->*what)();
+    }
+}
+
+// Runs one request to its end in a local event loop.
 UrlDownload::Result wait(PageFetch &fetch, const std::function<void()> &start, QByteArray *body)
 {
     UrlDownload::Result result;
@@ -158,16 +73,14 @@ UrlDownload::Result wait(PageFetch &fetch, const std::function<void()> &start, Q
                          loop.quit();
                      });
     if (running().isEmpty())
-        heldInput() = std::make_unique<HeldInput>();
+        tellWatchers(&UrlDownload::WaitWatcher::waitBegan);
     running().append(&fetch);
     start();
     if (!done)
         loop.exec();
     running().removeAll(&fetch);
     if (running().isEmpty()) {
-        // The player's input first, then what waited for the page to end.
-        if (const std::unique_ptr<HeldInput> held = std::move(heldInput()))
-            held->giveBack();
+        tellWatchers(&UrlDownload::WaitWatcher::waitEnded);
         const QList<AfterWaiting> after = std::exchange(afterWaits(), {});
         for (const AfterWaiting &a : after)
             queue(a);
@@ -301,10 +214,28 @@ void afterWaiting(QObject *context, std::function<void()> step)
         queue(after);
 }
 
+void whenNotWaiting(QObject *context, std::function<void()> step)
+{
+    if (!isWaiting()) {
+        step();
+        return;
+    }
+    afterWaiting(context, [context, step = std::move(step)]() mutable { whenNotWaiting(context, std::move(step)); });
+}
+
+void addWaitWatcher(WaitWatcher *watcher)
+{
+    if (!watchers().contains(watcher))
+        watchers().append(watcher);
+}
+
+void removeWaitWatcher(WaitWatcher *watcher)
+{
+    watchers().removeAll(watcher);
+}
+
 void cancelAll()
 {
-    if (const std::unique_ptr<HeldInput> &held = heldInput())
-        held->drop();
     // Innermost first: each one's loop ends as its own wait returns.
     const QList<QPointer<PageFetch>> now = running();
     for (qsizetype i = now.size() - 1; i >= 0; --i) {

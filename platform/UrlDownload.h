@@ -10,10 +10,10 @@ class QObject;
 
 // The blocking "URL download": an HTTP GET that holds the caller until it
 // ends. It runs a local event loop in which the window repaints and other
-// events and timers go on, while the player's input (clicks, keys) is kept
-// and handed back once the last such download has ended. A window's close
-// is handled at once: an end asked for from the title bar never waits for
-// the page. Only a 2xx answer is success. Redirects are followed.
+// events and timers go on. What the player's input may do meanwhile is the
+// windows' business: they are told when the first wait begins and when the
+// last has ended (WaitWatcher). Only a 2xx answer is success. Redirects are
+// followed.
 //
 // Two kinds of download, each with a bound that no server can stretch:
 // - a page (server list, version, catalogues, pack look-ups) ends within
@@ -79,8 +79,7 @@ Result toFile(const QUrl &url, const QString &file, const TransferBounds &bounds
               qint64 maxBytes = MaxBodyBytes);
 
 // Ends every blocking fetch and toFile running now, at once, as failures with
-// `cancelled` set; none leaves a partial file. For a window that closes while
-// one of them waits: the input kept meanwhile is dropped, never handed back.
+// `cancelled` set; none leaves a partial file. For the program's end.
 void cancelAll();
 
 // True while a blocking fetch or toFile waits for its answer.
@@ -89,6 +88,26 @@ bool isWaiting();
 // more: at the loop's next turn when none waits now, else at the next turn
 // after the outermost wait has ended. Nothing runs when `context` is gone by then.
 void afterWaiting(QObject *context, std::function<void()> step);
+// For a step that waits for a page itself, which never starts inside another
+// wait: runs it now when no blocking fetch or toFile waits, else once none
+// does (a wait begun meanwhile, by the player or another such step, puts it
+// off again). Nothing runs when `context` is gone by then.
+void whenNotWaiting(QObject *context, std::function<void()> step);
+
+// Told when the first blocking fetch or toFile begins to wait and when the
+// last has ended (before anything put off by afterWaiting runs).
+class WaitWatcher
+{
+public:
+    virtual void waitBegan() = 0;
+    virtual void waitEnded() = 0;
+
+protected:
+    ~WaitWatcher() = default;
+};
+// A watcher is told until it is removed; it must be removed before it goes.
+void addWaitWatcher(WaitWatcher *watcher);
+void removeWaitWatcher(WaitWatcher *watcher);
 
 // Seconds when whole, else milliseconds: "15 s", "300 ms".
 QString durationText(int ms);

@@ -50,6 +50,7 @@
 #include "packs/ui/PackDownloadWidgets.h"
 #include "lobby/OptionsPanel.h"
 #include "lobby/ui/OptionsView.h"
+#include "platform/ui/PageWaitGate.h"
 #include "platform/ui/WindowLooks.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,7 @@ ClientApp::ClientApp(const Platform &platform, const TestPorts &ports, QObject *
     , m_platform(platform)
     , m_testPorts(ports)
     , m_dialogs(std::make_unique<ClosingDialogs>(*platform.dialogs))
+    , m_pageWaitGate(std::make_unique<PageWaitGate>())
     , m_caps(std::make_unique<Capabilities>())
 {
     Q_ASSERT(platform.dialogs && platform.registry && platform.mac && platform.browser
@@ -298,6 +300,7 @@ void ClientApp::createWindows()
 
     m_frmError = std::make_unique<frmError>(*m_platform.dialogs, [this] { ExitClient(); });
     m_frmStartup = std::make_unique<frmStartup>();
+    m_frmStartup->setExitClient([this] { return ExitClient(); });
     m_loginForm = std::make_unique<LoginForm>(m_state, *m_connection, *m_servers, *m_platform.dialogs,
                                               *m_platform.browser, *m_frmError);
     m_loginForm->setExitClient([this] { return ExitClient(); });

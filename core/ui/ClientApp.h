@@ -25,6 +25,7 @@ class VersionCheck;
 class WebBrowser;
 class ClientExit;
 class ClosingDialogs;
+class PageWaitGate;
 class frmError;
 class frmStartup;
 
@@ -74,7 +75,8 @@ public:
 
     // Runs the start-up sequence (Main). True when the login window is on
     // screen and the event loop should run; false when the program is to end
-    // (Cancel in an error report, an update hand-over, a failed version file).
+    // (Cancel in an error report, an update hand-over, a failed version file,
+    // a window's close or a termination signal).
     bool Main();
 
     // A status line from before the lobby window is on screen (the recovery
@@ -117,6 +119,8 @@ private:
     TestPorts m_testPorts;
     // The platform's boxes, closed once the exit has begun; goes last.
     std::unique_ptr<ClosingDialogs> m_dialogs;
+    // What the windows take while a page is awaited: a close, no other input.
+    std::unique_ptr<PageWaitGate> m_pageWaitGate;
     ClientState m_state;
     LobbyEvents m_events;
     Dispatcher m_dispatcher;

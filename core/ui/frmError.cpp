@@ -1,7 +1,9 @@
 #include "core/ui/frmError.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ui/WidgetDialogs.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +16,7 @@ frmError::frmError(Dialogs &dialogs, std::function<void()> exitClient, QWidget *
     , m_exitClient(std::move(exitClient))
 {
     setWindowTitle(QStringLiteral("Error caught by Client"));
+    setProperty(WidgetDialogs::TakesNoInput, true);
     txtError = new QPlainTextEdit(QStringLiteral("Err..."), this);
     txtError->setReadOnly(true);
     Label1 = new QLabel(QStringLiteral("An error has occured in the client subsystem, report these "
@@ -64,4 +67,11 @@ void frmError::ShowError(const Failure &failure, const QString &method)
                        if (answer == Dialogs::Answer::Cancel && m_exitClient)
                            m_exitClient();
                    });
+}
+
+void frmError::closeEvent(QCloseEvent *event)
+{
+    if (m_waitForAnswer && m_exitClient)
+        m_exitClient();
+    event->accept();
 }

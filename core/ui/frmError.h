@@ -18,6 +18,9 @@ class QPlainTextEdit;
 // messages and timers too, which never wait: the question is then opened
 // without waiting (the failing code goes on as after Retry) and Cancel, when
 // the user picks it, asks for the exit then. One question at a time.
+//
+// A close of the window during start-up ends the client, as a close of any
+// other window then does; later it only puts the report away.
 class frmError : public QWidget, public ErrorReporter
 {
     Q_OBJECT
@@ -37,6 +40,9 @@ public:
     QPlainTextEdit *txtError = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Image1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     Dialogs &m_dialogs;

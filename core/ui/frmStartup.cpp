@@ -1,7 +1,9 @@
 #include "core/ui/frmStartup.h"
 
 #include "core/util/CodePage.h"
+#include "platform/ui/WidgetDialogs.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -9,6 +11,7 @@ frmStartup::frmStartup(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("Zorbel 1.0 Starting"));
+    setProperty(WidgetDialogs::TakesNoInput, true);
     for (int i = 0; i < int(m_frames.size()); ++i)
         m_frames[i] = QPixmap(QStringLiteral(":/splash/frame%1.png").arg(i));
 
@@ -54,4 +57,13 @@ void frmStartup::showFrame(int index)
 {
     m_shown = index;
     Sham->setPixmap(m_frames[index]);
+}
+
+void frmStartup::closeEvent(QCloseEvent *event)
+{
+    if (m_exitClient && !m_exitClient()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }

@@ -4,6 +4,7 @@
 #include "core/util/CodePage.h"
 #include "core/util/Files.h"
 #include "packs/PackCatalog.h"
+#include "platform/UrlDownload.h"
 
 #include <QFile>
 #include <algorithm>
@@ -202,8 +203,15 @@ void CatalogDownload::idle()
 void CatalogDownload::finishRun()
 {
     idle();
-    m_catalog.Fetch();
+    listAgain();
     Q_EMIT runFinished();
+}
+
+void CatalogDownload::listAgain()
+{
+    // Reached from a transfer's end or a queued step, which may come inside
+    // another page's wait; this page's own wait never runs in there.
+    UrlDownload::whenNotWaiting(this, [this] { m_catalog.Fetch(); });
 }
 
 void CatalogDownload::CancelDownload()
@@ -229,7 +237,7 @@ void CatalogDownload::cancelled()
         m_pack.rebuild();
     const bool wasRunning = m_state.running;
     idle();
-    m_catalog.Fetch();
+    listAgain();
     if (wasRunning)
         Q_EMIT runFinished();
 }

@@ -19,7 +19,9 @@ class ChatOutput;
 // changes the list shown, not the packs fetched. A pack whose transfer fails
 // is skipped with a status line saying why, and the run goes on. A cancel
 // stops the transfer at once and deletes the zip only after the transfer has
-// let go of it. The panel's widgets are a view of State.
+// let go of it. A run that ends while another page is awaited lists the
+// catalogue again once that wait is over. The panel's widgets are a view of
+// State.
 class CatalogDownload : public QObject
 {
     Q_OBJECT
@@ -69,6 +71,7 @@ private:
     void onStep();
     void idle();
     void finishRun();
+    void listAgain();   // the catalogue fetched anew once no other page is awaited
     void cancelled();
     void reportFailure(const QString &why);
     QString failureText(const QString &fallback) const;

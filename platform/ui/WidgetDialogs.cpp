@@ -4,6 +4,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
 
 QString titleOr(const QString &title)
@@ -63,10 +65,24 @@ WidgetDialogs::~WidgetDialogs()
         delete box.data();
 }
 
+void WidgetDialogs::makeModal(QDialog &box) const
+{
+    if (m_parent)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool onlyNoInput = std::all_of(windows.begin(), windows.end(), [&box](const QWidget *w) {
+        return w == &box || !w->isVisible() || w->property(TakesNoInput).toBool();
+    });
+    // Modal to a window hierarchy of its own: it blocks none of the others.
+    if (onlyNoInput)
+        box.setWindowModality(Qt::WindowModal);
+}
+
 Dialogs::Answer WidgetDialogs::message(const QString &text, const QString &title, Buttons buttons, Icon icon)
 {
     QMessageBox box(m_parent);
     setUp(box, text, title, buttons, icon);
+    makeModal(box);
     m_waiting.append(&box);
     const int result = box.exec();
     m_waiting.removeAll(&box);
@@ -120,6 +136,7 @@ std::optional<QString> WidgetDialogs::input(const QString &prompt, const QString
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     dialog.setInputMode(QInputDialog::TextInput);
+    makeModal(dialog);
     m_waiting.append(&dialog);
     const int result = dialog.exec();
     m_waiting.removeAll(&dialog);

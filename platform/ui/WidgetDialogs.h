@@ -11,10 +11,16 @@ class QWidget;
 // Dialogs as QMessageBox and QInputDialog windows. Texts are shown as plain
 // text, never as markup. An empty title is the application's name. Boxes
 // opened without waiting are not modal; the ones still open go with this
-// object.
+// object. A box that waits blocks the other windows, unless every window on
+// screen is one that takes no input (marked with TakesNoInput, such as the
+// start-up window): then it blocks none, so that a close of such a window
+// is served while the box waits.
 class WidgetDialogs : public Dialogs
 {
 public:
+    // The dynamic property, set true, that marks a window taking no input.
+    static constexpr char TakesNoInput[] = "takesNoInput";
+
     explicit WidgetDialogs(QWidget *parent = nullptr) : m_parent(parent) {}
     ~WidgetDialogs() override;
 
@@ -32,6 +38,8 @@ public:
     QList<QMessageBox *> openBoxes() const;
 
 private:
+    void makeModal(QDialog &box) const;
+
     QWidget *m_parent = nullptr;
     QList<QPointer<QMessageBox>> m_open;
     QList<QPointer<QDialog>> m_waiting;   // message() and input() boxes, innermost last

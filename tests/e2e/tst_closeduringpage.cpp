@@ -1,17 +1,22 @@
 // A window closed from its title bar while the client waits for a page of
 // the web host ends the client as a termination signal does: within a few
-// seconds, status 0, no box. The client runs in a process of its own (this
+// seconds, status 0, no box. So does the start-up window's close while the
+// start waits for its version page or its server list, whether the page
+// never comes or comes slowly, or while a box of the start waits for its
+// answer. The client runs in a process of its own (this
 // program started again for one child function), composed as main()
 // composes it, with real boxes, on an X server of its own (Xvfb); the close
 // is the window manager's request (WM_DELETE_WINDOW) sent to its window, so
 // it takes the window system's way in, not a call of close().
 #include "core/ui/ClientApp.h"
 #include "core/ui/LoginForm.h"
+#include "core/ui/frmStartup.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UrlDownload.h"
 #include "platform/ui/WidgetDialogs.h"
 #include "tests/e2e/HutDownloadScene.h"
 #include "tests/e2e/TellingBoxes.h"
+#include "tests/ui/StartPages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,6 +43,16 @@ bool inChild()
     return qEnvironmentVariableIsSet(ChildVariable);
 }
 
+// The client as main() composes it, with real boxes that tell the parent.
+void compose(Client &c, TellingBoxes &boxes)
+{
+    ClientApp::Platform platform = c.platform();
+    platform.dialogs = &boxes;
+    qputenv("ZORBEL_HOME", c.home.path().toLocal8Bit());
+    c.app = std::make_unique<ClientApp>(platform);
+    qunsetenv("ZORBEL_HOME");
+}
+
 // Which window waits for which page when the close comes.
 enum class Wait { LoginRefresh, LobbyCatalogue };
 
@@ -49,21 +64,13 @@ void runUntilClosed(Wait wait)
     if (!inChild())
         QSKIP("runs in the child process of closeDuringPage");
     UrlDownload::setDefaultTimeout(0); // the real page bound
-    LobbyServer lobby;
-    QVERIFY(lobby.listen());
-    lobby.actAsSimpleLobby();
-    WebHost web;
-    QVERIFY(web.listen());
-    web.serve("/updates/version.php", "gatherhall\r\n1.0.0\r\nhttp://x/a.zip\r\n");
-    web.serve("/qxserver/list.php", "newserver\nLocal lobby\n127.0.0.1\n" + QByteArray::number(lobby.port()) + "\n");
+    StartPages hosts;
+    QVERIFY(hosts.open());
+    WebHost &web = hosts.web;
 
     Client c(web.hostAndPort());
     TellingBoxes boxes;
-    ClientApp::Platform platform = c.platform();
-    platform.dialogs = &boxes;
-    qputenv("ZORBEL_HOME", c.home.path().toLocal8Bit());
-    c.app = std::make_unique<ClientApp>(platform);
-    qunsetenv("ZORBEL_HOME");
+    compose(c, boxes);
     QVERIFY(c.app->Main());
     LoginForm &login = c.app->loginForm();
     QTRY_VERIFY_WITH_TIMEOUT(login.isVisible(), 10000);
@@ -102,6 +109,73 @@ void runUntilClosed(Wait wait)
     QCoreApplication::exec();
     QVERIFY2(clock.elapsed() < 59000, "the close was never served");
     QVERIFY(c.app->exiting());
+    tellParent("ended");
+    c.app.reset();
+}
+
+// The client's start, as main() runs it, until the start-up window is closed
+// while `page` is awaited: the page never comes (hanging) or comes a byte at
+// a time (late, within the page bound).
+void runStartUntilClosed(const QByteArray &page, bool late)
+{
+    if (!inChild())
+        QSKIP("runs in the child process of closeDuringPage");
+    UrlDownload::setDefaultTimeout(0); // the real page bound
+    StartPages hosts;
+    QVERIFY(hosts.open());
+    hosts.holdUp(page, late);
+    WebHost &web = hosts.web;
+    QObject::connect(&web, &WebHost::requestReceived, [page](const WebHost::Request &r) {
+        if (r.path != page)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmStartup *>(w) && w->isVisible())
+                tellParent("window " + QByteArray::number(quint64(w->winId())));
+        }
+        tellParent("waiting");
+    });
+
+    Client c(web.hostAndPort());
+    TellingBoxes boxes;
+    compose(c, boxes);
+    // The start runs its page waits itself, before the event loop.
+    QVERIFY(!c.app->Main());
+    QVERIFY(c.app->exiting());
+    QVERIFY(!c.app->loginForm().isVisible());
+    QCOMPARE(hosts.lobby.clientCount(), 0);
+    tellParent("ended");
+    c.app.reset();
+}
+
+// The client's start, as main() runs it, until the start-up window is closed
+// while the box that says the version page failed waits for its OK.
+void runStartUntilClosedUnderABox()
+{
+    if (!inChild())
+        QSKIP("runs in the child process of closeDuringPage");
+    StartPages hosts;
+    QVERIFY(hosts.open());
+    hosts.web.serve(StartPages::Version, "", 404);
+    Client c(hosts.web.hostAndPort());
+    TellingBoxes boxes;
+    compose(c, boxes);
+    // Told once the box waits; the start-up window is behind it.
+    QTimer boxUp;
+    boxUp.setInterval(20);
+    QObject::connect(&boxUp, &QTimer::timeout, &boxUp, [&boxUp] {
+        if (!QApplication::activeModalWidget())
+            return;
+        boxUp.stop();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmStartup *>(w) && w->isVisible())
+                tellParent("window " + QByteArray::number(quint64(w->winId())));
+        }
+        tellParent("waiting");
+    });
+    boxUp.start();
+    QVERIFY(!c.app->Main());
+    QVERIFY(c.app->exiting());
+    QVERIFY(!c.app->loginForm().isVisible());
     tellParent("ended");
     c.app.reset();
 }
@@ -241,12 +315,22 @@ private Q_SLOTS:
 
     void childLoginRefresh() { runUntilClosed(Wait::LoginRefresh); }
     void childLobbyCatalogue() { runUntilClosed(Wait::LobbyCatalogue); }
+    void childStartVersionHanging() { runStartUntilClosed(StartPages::Version, false); }
+    void childStartVersionLate() { runStartUntilClosed(StartPages::Version, true); }
+    void childStartServersHanging() { runStartUntilClosed(StartPages::Servers, false); }
+    void childStartServersLate() { runStartUntilClosed(StartPages::Servers, true); }
+    void childStartUnderABox() { runStartUntilClosedUnderABox(); }
 
     void closeDuringPage_data()
     {
         QTest::addColumn<QString>("child");
         QTest::newRow("the login window's Refresh page") << "childLoginRefresh";
         QTest::newRow("the lobby window's catalogue page") << "childLobbyCatalogue";
+        QTest::newRow("the start-up window, the version page hanging") << "childStartVersionHanging";
+        QTest::newRow("the start-up window, the version page late") << "childStartVersionLate";
+        QTest::newRow("the start-up window, the server list hanging") << "childStartServersHanging";
+        QTest::newRow("the start-up window, the server list late") << "childStartServersLate";
+        QTest::newRow("the start-up window behind a box of the start") << "childStartUnderABox";
     }
     void closeDuringPage()
     {

@@ -93,10 +93,10 @@ void clickAtCentre(QWidget *w)
 
 // A click the player makes at a moment of the test's choosing. Here the only
 // input is the test's own, which Qt delivers at once; a real click made while
-// the window takes no input (a page wait leaves input queued) is delivered at
-// the event loop's next turn after that wait. So the click is made at the
-// first turn of the test's own event loop (no nested loop running) from its
-// moment on, and the moment it took effect is kept.
+// the window takes no input (a page wait drops it) would have to be made
+// again once the wait is over. So the click is made at the first turn of the
+// test's own event loop (no nested loop running) from its moment on, and the
+// moment it took effect is kept.
 class PlayerClick : public QObject
 {
 public:

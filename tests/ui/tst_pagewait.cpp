@@ -1,14 +1,18 @@
 // What the player sees while the client waits for a page of the web host:
 // the window keeps repainting, the wait ends at the page bound counted from
-// the start, however the host dribbles its answer, the player's clicks and
-// keys are kept for afterwards, and a close of the window is served at once.
+// the start, however the host dribbles its answer, the pointer shows the
+// busy cursor, the player's clicks and keys are dropped (never handed back
+// afterwards), and a close of the window is served at once.
 #include "packs/PackCatalog.h"
 #include "platform/UrlDownload.h"
+#include "platform/ui/PageWaitGate.h"
 #include "tests/fixtures/WebHost.h"
 #include "tests/packs/InstallFixture.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -124,22 +128,22 @@ private Q_SLOTS:
         QCOMPARE(catalog.Count(), 0);
     }
 
-    // Clicks and keys that come while a page is awaited are handled after
-    // the wait, in their order; a close is handled inside it and ends it,
-    // as the exit does (every wait cancelled), and then nothing the player
-    // did meanwhile runs.
-    void inputKeptCloseServed_data()
+    // Clicks and keys that come while a page is awaited are dropped: they
+    // would act on a screen the page is about to change. A close is handled
+    // inside the wait and ends it, as the exit does (every wait cancelled).
+    // Once the wait is over the same input acts again.
+    void inputDroppedCloseServed_data()
     {
-        QTest::addColumn<bool>("close");
-        QTest::addColumn<bool>("hide");
-        QTest::newRow("input only: handed back afterwards") << false << false;
-        QTest::newRow("a close after the input: served at once, the input dropped") << true << false;
-        QTest::newRow("the window hidden meanwhile: its clicks dropped") << false << true;
+        QTest::addColumn<QString>("during");
+        QTest::newRow("clicks and keys: dropped, not handed back") << "input";
+        QTest::newRow("a close after the input: served at once") << "input close";
+        QTest::newRow("a press during the wait, its release after it: no click") << "press";
     }
-    void inputKeptCloseServed()
+    void inputDroppedCloseServed()
     {
-        QFETCH(bool, close);
-        QFETCH(bool, hide);
+        QFETCH(QString, during);
+        const bool close = during.contains(QLatin1String("close"));
+        PageWaitGate gate;
         WebHost web;
         QVERIFY(web.listen());
         web.stall("/qxserver/list.php");
@@ -152,50 +156,55 @@ private Q_SLOTS:
         int clicks = 0;
         QObject::connect(window.button, &QPushButton::clicked, [&] { ++clicks; });
         bool waiting = false;
-        int clicksInside = -1;
-        QString textInside;
+        bool busy = false;
         bool closedInside = false;
         window.closing = [&] {
             closedInside = waiting;
             UrlDownload::cancelAll(); // as the client's exit does
         };
+        const QPoint buttonAt = window.button->geometry().center();
         QTimer::singleShot(50, &window, [&] {
+            busy = gate.waiting() && QGuiApplication::overrideCursor()
+                && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (during == QLatin1String("press")) {
+                QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, buttonAt);
+                return;
+            }
             windowClick(window.button);
             QTest::keyClick(window.windowHandle(), 'a');
             QTest::keyClick(window.windowHandle(), 'b');
             windowClick(window.button);
-            clicksInside = clicks;
-            textInside = window.field->text();
             if (close)
                 window.windowHandle()->close();
-            if (hide)
-                window.hide();
         });
         QElapsedTimer clock;
         clock.start();
         waiting = true;
-        const UrlDownload::Result r = UrlDownload::fetch(web.url("/qxserver/list.php"), nullptr, 5000);
+        const UrlDownload::Result r = UrlDownload::fetch(web.url("/qxserver/list.php"), nullptr, close ? 5000 : 800);
         waiting = false;
-        QCOMPARE(clicksInside, 0);
-        QCOMPARE(textInside, QString());
         if (close) {
             QVERIFY(closedInside);
             QVERIFY(r.cancelled);
             QVERIFY2(clock.elapsed() < 4000, "the close ends the wait at once");
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            QCOMPARE(clicks, 0);
-            QCOMPARE(window.field->text(), QString());
-        } else if (hide) {
-            QVERIFY(r.timedOut);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            QCOMPARE(clicks, 0);
         } else {
             QVERIFY(r.timedOut);
-            QTRY_COMPARE(clicks, 2);
-            QTRY_COMPARE(window.field->text(), QStringLiteral("ab"));
         }
+        if (during == QLatin1String("press"))
+            QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, buttonAt);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(clicks, 0);
+        QCOMPARE(window.field->text(), QString());
+        QVERIFY(busy);
+        QVERIFY(!gate.waiting());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        if (close)
+            return;
+        // Given now, the same input acts.
+        windowClick(window.button);
+        QTest::keyClick(window.windowHandle(), 'c');
+        QCOMPARE(clicks, 1);
+        QCOMPARE(window.field->text(), QStringLiteral("c"));
     }
 };
 

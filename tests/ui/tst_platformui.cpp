@@ -50,6 +50,8 @@ private Q_SLOTS:
     void openDoesNotWait();
     void closedWhileBoxesShow_data();
     void closedWhileBoxesShow();
+    void waitingBoxBlocksWindowsThatTakeInput_data();
+    void waitingBoxBlocksWindowsThatTakeInput();
 };
 
 void TstPlatformUi::colourFromBgr()
@@ -276,3 +278,37 @@ void TstPlatformUi::closedWhileBoxesShow()
 
 QTEST_MAIN(TstPlatformUi)
 #include "tst_platformui.moc"
+
+void TstPlatformUi::waitingBoxBlocksWindowsThatTakeInput_data()
+{
+    QTest::addColumn<bool>("takesNoInput");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("a window that takes input: blocked") << false << 0;
+    QTest::newRow("only windows that take none (the start-up window): none blocked") << true << 1;
+}
+
+// A window on screen while a box waits: a click given to it the way the
+// window system gives it (and so a close from its title bar) reaches it
+// only when no window on screen takes input.
+void TstPlatformUi::waitingBoxBlocksWindowsThatTakeInput()
+{
+    QFETCH(bool, takesNoInput);
+    QFETCH(int, clicks);
+    QWidget window;
+    window.setProperty(WidgetDialogs::TakesNoInput, takesNoInput);
+    auto *button = new QPushButton(QStringLiteral("probe"), &window);
+    window.resize(200, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int clicked = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+    WidgetDialogs dialogs;
+    int clickedMeanwhile = -1;
+    whenModal([&](QWidget *box) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        clickedMeanwhile = clicked;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    dialogs.message(QStringLiteral("Wait"));
+    QCOMPARE(clickedMeanwhile, clicks);
+}
