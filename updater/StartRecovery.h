@@ -90,11 +90,6 @@ struct StartRecovery
 
     // For tests: where the lock table is read from (the kernel's when empty).
     static void setLockTableReader(std::function<QByteArray()> reader);
-    // Tests of the real programs once made the kernel's table name every lock
-    // under this device, as btrfs does; who holds a folder is now told by what
-    // each process has open, whatever device the table names, so no program
-    // reads it any more.
-    static constexpr char LockDeviceVariable[] = "ZORBEL_LOCK_TABLE_DEVICE";
 
     // True when `path` no longer names the program that runs: the recovery
     // put the earlier release's client back in its place (this process is the

@@ -300,16 +300,6 @@ class TestClientDuringUpdate : public QObject
         return env;
     }
 
-    // As environment(); with `lockDevice`, the lock table lists every lock
-    // under that device, as btrfs does.
-    QProcessEnvironment environmentOn(const QString &home, const QByteArray &lockDevice) const
-    {
-        QProcessEnvironment env = environment(home, 20000);
-        if (!lockDevice.isEmpty())
-            env.insert(QLatin1String(StartRecovery::LockDeviceVariable), QString::fromLatin1(lockDevice));
-        return env;
-    }
-
     // The hand-over of the release to `client` in place of the folder's own.
     void handOverTo(const QString &home, const QString &client) const
     {
@@ -616,25 +606,20 @@ private Q_SLOTS:
     // look only once the updater has ended: before the client the updater
     // starts holds the folder (that client held back until they are done),
     // or after. They give way to that client, as starts that waited for the
-    // install do, whatever device the kernel's lock table names the folder
-    // by (btrfs names its file system's, not stat()'s); so the install ends
-    // with one client, holding the folder, on the new release.
+    // install do; so the install ends with one client, holding the folder,
+    // on the new release.
     void handStartsDuringTheInstallThatLookLate_data()
     {
         QTest::addColumn<int>("hands");
         QTest::addColumn<bool>("afterItsClientHolds");
-        QTest::addColumn<QByteArray>("lockDevice"); // empty: the table as it is
-        QTest::newRow("two at the last rename") << 2 << false << QByteArray();
-        QTest::newRow("two at the last rename, the table under another device") << 2 << false << QByteArray("00:99");
-        QTest::newRow("one before the updater starts its client, the table under another device")
-            << 1 << true << QByteArray("00:99");
+        QTest::newRow("two at the last rename") << 2 << false;
+        QTest::newRow("one before the updater starts its client") << 1 << true;
     }
 
     void handStartsDuringTheInstallThatLookLate()
     {
         QFETCH(int, hands);
         QFETCH(bool, afterItsClientHolds);
-        QFETCH(QByteArray, lockDevice);
         const QString home = prepare(rowFolder(QStringLiteral("late-")), 300);
         // The updater's client, held back until the test lets it go.
         const QString go = home + QStringLiteral("-go");
@@ -643,7 +628,7 @@ private Q_SLOTS:
         if (afterItsClientHolds)
             writeFile(go, "");
         handOverTo(home, heldBack);
-        const QProcessEnvironment env = environmentOn(home, lockDevice);
+        const QProcessEnvironment env = environment(home, 20000);
         ClientWatch watch(home);
         const auto stopClients = clientsKilledAtTheEnd(home);
         // Each is held still from its start until the updater has ended.
@@ -691,24 +676,15 @@ private Q_SLOTS:
     // one by hand that comes after that client and looks before it holds
     // the folder. The late one gives way to the updater's client on its way,
     // the early one to that client once it runs; so the install ends with
-    // that one client, on the new release, whatever device the lock table
-    // names.
-    void handStartAfterTheUpdatersClientLooksFirst_data()
-    {
-        QTest::addColumn<QByteArray>("lockDevice"); // empty: the table as it is
-        QTest::newRow("the table as it is") << QByteArray();
-        QTest::newRow("the table under another device") << QByteArray("00:99");
-    }
-
+    // that one client, on the new release.
     void handStartAfterTheUpdatersClientLooksFirst()
     {
-        QFETCH(QByteArray, lockDevice);
         const QString home = prepare(rowFolder(QStringLiteral("three-")), 300);
         const QString go = home + QStringLiteral("-go");
         const QString heldBack = heldBackClient(home, go);
         QVERIFY(QFileInfo(heldBack).isExecutable());
         handOverTo(home, heldBack);
-        const QProcessEnvironment env = environmentOn(home, lockDevice);
+        const QProcessEnvironment env = environment(home, 20000);
         ClientWatch watch(home);
         const auto stopClients = clientsKilledAtTheEnd(home);
         // The early one is held still from its start until the end.
