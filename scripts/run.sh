@@ -17,10 +17,12 @@
 # skins, and the lobby's web host and packs). Ctrl-C (or a closed terminal)
 # ends every process the run started, the client the updater started again
 # included; the folder then goes, unless it holds game files that a later
-# start of a client must put back: it is kept, and the run says where.
+# start of a client must put back: it is kept, the run says where and lists
+# it in kept-client-folders in the build folder, and later runs remind of it.
 # Without WINEPREFIX, and with Wine installed, the client plays the stand-in
 # game (scripts/standin-game.sh), in a prefix of its own under
-# build/standin-game that is made once.
+# build/standin-game that is made once (Ctrl-C stops the making; the next run
+# finishes it); a prefix whose originals wait in a kept folder is passed by.
 # ZORBEL_RUN_BUILD names another build folder (default build/release);
 # ZORBEL_RUN_NO_BUILD=1 uses it as it is, without installing or building.
 set -euo pipefail

@@ -659,12 +659,22 @@ void tst_RunScript::keptFolderHoldsItsStandIn()
     QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 2, 120000);
     QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(1),
              m_dir->filePath("standins/2").toLocal8Bit());
+    // A further client passes it by too, and says so.
+    QProcess *another = start({"--another"}, plain);
+    QVERIFY(another->waitForFinished(120000));
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(2),
+             m_dir->filePath("standins/3").toLocal8Bit());
+    const QByteArray said = another->readAllStandardError();
+    QVERIFY2(said.contains("skipped the stand-in game in " + m_dir->filePath("standins/1").toLocal8Bit()
+                           + ": the kept client folder " + home.toLocal8Bit()),
+             said.constData());
+    QVERIFY2(said.contains("an earlier run kept " + home.toLocal8Bit()), said.constData());
     interrupt(second);
     // Once the folder is gone (a client put the files back), the game is free.
     QVERIFY(QDir(home).removeRecursively());
     QProcess *third = start({}, plain);
-    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 3, 120000);
-    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(2),
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 4, 120000);
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(3),
              m_dir->filePath("standins/1").toLocal8Bit());
     interrupt(third);
 }
