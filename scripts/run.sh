@@ -190,10 +190,12 @@ trap 'trap "" INT TERM HUP PIPE; exit 130' INT
 trap 'trap "" INT TERM HUP PIPE; exit 143' TERM
 trap 'trap "" INT TERM HUP PIPE; exit 129' HUP
 
-# A temporary folder in $made.
+# A temporary folder in $made: listed before it is made, so that no signal
+# can come between its making and the clean-up's knowing of it.
 new_folder() {
-  made=$(mktemp -d "${TMPDIR:-/tmp}/zorbel-$1.XXXXXX")
+  made="${TMPDIR:-/tmp}/zorbel-$1.$tag.${#folders[@]}"
   folders+=("$made")
+  mkdir -m 700 "$made"
 }
 
 # A program folder for one client in $home: the skins, the qx.ini of the
@@ -340,7 +342,8 @@ new_folder lobby
 lobby_home=$made
 lobby_args=(--home "$lobby_home")
 [[ -n "$release" ]] && lobby_args+=(--release "$release")
-"$devlobby" "${lobby_args[@]}" &
+# Tagged as well: a signal before its id is known still ends it.
+ZORBEL_RUN_TAG=$tag "$devlobby" "${lobby_args[@]}" &
 lobby=$!
 # Made while the lobby gets ready; the lobby does not hold the prefix.
 use_standin
