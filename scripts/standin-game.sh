@@ -24,16 +24,18 @@
 # there stays as it is (a pack's restore may be waiting to put an original
 # back over it), and so do the game's registry keys once the registry names
 # the game. A preparation stopped half way (Ctrl-C) is finished by running
-# the script again.
+# the script again (Wine's part made afresh if Wine was stopped making it).
 set -euo pipefail
 prefix=$(realpath -m "${1:-$HOME/.wine-zorbel}")
 cd "$(dirname "$0")/.."
 seconds=${STANDIN_SECONDS:-60}
 key='HKLM\Software\Bullfrog Productions Ltd\Populous: The Beginning'
 game="$prefix/drive_c/Games/Populous"
-# What marks a prefix as made here; standin-ready marks a finished one (and
-# alone marks one that an earlier version of this script made).
+# What marks a prefix as made here; standin-wine that Wine has made it;
+# standin-ready a finished one (and alone marks one that an earlier version
+# of this script made).
 own_mark="$prefix/standin-prefix"
+wine_made="$prefix/standin-wine"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 wine=${WINE:-wine}
@@ -57,7 +59,7 @@ if [[ ! -e "$own_mark" && ! -e "$prefix/standin-ready" ]]; then
   held=""
   if registry_names_game; then
     held="its registry names the game"
-  elif [[ -d "$game" && -n "$(ls -A "$game" 2>/dev/null)" ]]; then
+  elif [[ -n "$(ls -A "$game" 2>/dev/null)" ]]; then
     held="$game holds files"
   fi
   if [[ -n "$held" ]]; then
@@ -95,9 +97,16 @@ trap 'stopped 129' HUP
 # to Software\Wow6432Node, which the client reads as well).
 echo "Making the Wine prefix $prefix ..."
 mkdir -p "$prefix"
+if [[ -e "$own_mark" && ! -e "$wine_made" && ! -e "$prefix/standin-ready" && -z "$(ls -A "$game" 2>/dev/null)" ]]; then
+  # Wine's making of it was stopped half way, and Wine cannot start in what
+  # that left; nothing of the game is in it yet.
+  echo "Wine's making of $prefix was stopped half way: it is made afresh."
+  find "$prefix" -mindepth 1 -maxdepth 1 ! -name standin-prefix -exec rm -rf {} +
+fi
 [[ -e "$own_mark" ]] || echo "Made by scripts/standin-game.sh: the stand-in game, not the real one." >"$own_mark"
 rm -f "$prefix/standin-ready"
 step "$wine" wineboot --init
+touch "$wine_made"
 
 # Standard input into file $1, unless there is one: written beside it first,
 # so that a stopped run leaves no part of a file in its place.

@@ -394,11 +394,18 @@ void tst_RunScript::interruptEndsEveryProcess()
     QCOMPARE(leftInTmp(), QStringList());
 }
 
-void tst_RunScript::folderWithARestoreIsKept_data()
+// The environment of the client, what it leaves in its folder, and whether
+// the folder is kept.
+static void addLeavingColumns()
 {
     QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QString>("left");   // what the client left in its folder
+    QTest::addColumn<QString>("left");
     QTest::addColumn<bool>("kept");
+}
+
+void tst_RunScript::folderWithARestoreIsKept_data()
+{
+    addLeavingColumns();
 
     QTest::newRow("a map pack's backups") << QStringList{} << "backup/backup.txt" << true;
     QTest::newRow("a mod pack's backups") << QStringList{} << "modbackup/backup.txt" << true;
@@ -448,9 +455,7 @@ void tst_RunScript::folderWithARestoreIsKept()
 
 void tst_RunScript::closedTerminalAfterTheLobbyWent_data()
 {
-    QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QString>("left");   // what the client left in its folder
-    QTest::addColumn<bool>("kept");
+    addLeavingColumns();
 
     QTest::newRow("nothing to put back") << QStringList{} << "" << false;
     QTest::newRow("an empty backup folder") << QStringList{} << "backup/" << false;
@@ -767,11 +772,14 @@ void tst_RunScript::interruptWhilePreparingTheStandIn()
     QCOMPARE(runningInTmp(), QStringList());
     QCOMPARE(leftInTmp(), QStringList());
     QVERIFY(!QFileInfo::exists(one + "/standin-ready"));
+    // What Wine stopped half way leaves, in which it cannot start again.
+    writeFile(one + "/drive_c/windows/system32/half.dll", "half");
 
     QProcess *next = start({}, plain);
     QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 1, 120000);
     QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")), one.toLocal8Bit() + '\n');
     QVERIFY(QFileInfo::exists(one + "/standin-ready"));
+    QVERIFY(!QFileInfo::exists(one + "/drive_c/windows/system32/half.dll"));
     for (const char *exe : {"poptb.exe", "d3dpoptb.exe"})
         QVERIFY2(readFile(one + "/drive_c/Games/Populous/" + exe).startsWith("MZ"), exe);
     interrupt(next);
