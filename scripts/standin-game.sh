@@ -82,6 +82,7 @@ step() {
   wait "$step_pid"
 }
 stopped() {
+  set +e
   trap '' INT TERM HUP
   [[ -n "$step_pid" ]] && kill "$step_pid" 2>/dev/null
   "$wineserver" -k >/dev/null 2>&1 || true
