@@ -17,10 +17,12 @@
 # skins, and the lobby's web host and packs). Ctrl-C (or a closed terminal)
 # ends every process the run started, the client the updater started again
 # included; the folder then goes, unless it holds game files that a later
-# start of a client must put back: it is kept, and the run says where.
+# start of a client must put back: it is kept, the run says where and lists
+# it in kept-client-folders in the build folder, and later runs remind of it.
 # Without WINEPREFIX, and with Wine installed, the client plays the stand-in
 # game (scripts/standin-game.sh), in a prefix of its own under
-# build/standin-game that is made once.
+# build/standin-game that is made once (Ctrl-C stops the making; the next run
+# finishes it); a prefix whose originals wait in a kept folder is passed by.
 # ZORBEL_RUN_BUILD names another build folder (default build/release);
 # ZORBEL_RUN_NO_BUILD=1 uses it as it is, without installing or building.
 set -euo pipefail
@@ -70,7 +72,10 @@ tag="$$.$(date +%s%N).$RANDOM"
 folders=()   # temporary folders of this run
 homes=()     # the client folders among them
 lobby=""
+preparing=""  # the stand-in prefix being prepared, while it is
+# Output that cannot end the run: a closed terminal makes every write fail.
 say() { echo "$@" >&2 2>/dev/null || true; }
+tell() { echo "$@" 2>/dev/null || true; }
 
 # Process ids of the processes of this run.
 tagged() {
@@ -125,23 +130,36 @@ restart_hint() {
   echo "ZORBEL_HOME=$1${WINEPREFIX:+ WINEPREFIX=$WINEPREFIX} $program"
 }
 
+# Notes a folder left behind in the list later runs remind of.
+list_kept() {
+  mkdir -p "$build" 2>/dev/null && printf '%s\t%s\n' "$1" "$(restart_hint "$1")" >>"$kept_list" 2>/dev/null
+}
+
 keep_home() {
   local home=$1 why=$2
   say "scripts/run.sh: kept the client folder $home: $why."
   say "  A client started on it puts the game's files back once past its version check (its"
   say "  lobby is gone: answer OK to the boxes that say so), then close it and remove the folder:"
   say "    $(restart_hint "$home")"
-  mkdir -p "$build" 2>/dev/null && printf '%s\t%s\n' "$home" "$(restart_hint "$home")" >>"$kept_list" 2>/dev/null
+  list_kept "$home"
   # No new client takes the stand-in game whose originals wait in this folder.
   if [[ -n "${standin:-}" ]]; then echo "$home" >"$standin/kept-by" 2>/dev/null; fi
   return 0
 }
 
+# Runs once, on every way out, with the signals ignored (a closed terminal
+# sends SIGHUP more than once, a second Ctrl-C may follow; the ending is
+# bounded anyway). Each trap below ignores them as its first step: an exit
+# taken by a signal while this runs would end the shell half way through it,
+# leaving a folder behind with no word about it.
 cleanup() {
   set +e
-  # A second Ctrl-C does not cut the ending short; it is bounded.
   trap '' INT TERM HUP PIPE
   end_started || say "scripts/run.sh: processes of this run still run after SIGKILL: $(tagged | tr '\n' ' ')"
+  if [[ -n "$preparing" ]]; then
+    say "scripts/run.sh: stopped preparing the stand-in game; $preparing is left half made" \
+      "(the next run finishes it)."
+  fi
   if [[ -n "$lobby" ]]; then
     kill "$lobby" 2>/dev/null
     wait "$lobby" 2>/dev/null
@@ -149,6 +167,7 @@ cleanup() {
   fi
   local f busy pending
   for f in "${folders[@]}"; do
+    [[ -e "$f" ]] || continue
     busy=$(running_in "$f" | tr '\n' ' ')
     pending=""
     [[ " ${homes[*]} " == *" $f "* ]] && pending=$(pending_in "$f")
@@ -157,20 +176,26 @@ cleanup() {
     elif [[ -n "$pending" ]]; then
       keep_home "$f" "it holds the game's originals, to be put back ($pending)"
     else
-      rm -rf "$f"
+      rm -rf "$f" 2>/dev/null
+      if [[ -e "$f" ]]; then
+        say "scripts/run.sh: could not remove $f whole; nothing in it is to be put back: remove it by hand."
+        list_kept "$f"
+      fi
     fi
   done
   return 0
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+trap 'trap "" INT TERM HUP PIPE; cleanup' EXIT
+trap 'trap "" INT TERM HUP PIPE; exit 130' INT
+trap 'trap "" INT TERM HUP PIPE; exit 143' TERM
+trap 'trap "" INT TERM HUP PIPE; exit 129' HUP
 
-# A temporary folder in $made.
+# A temporary folder in $made: listed before it is made, so that no signal
+# can come between its making and the clean-up's knowing of it.
 new_folder() {
-  made=$(mktemp -d "${TMPDIR:-/tmp}/zorbel-$1.XXXXXX")
+  made="${TMPDIR:-/tmp}/zorbel-$1.$tag.${#folders[@]}"
   folders+=("$made")
+  mkdir -m 700 "$made"
 }
 
 # A program folder for one client in $home: the skins, the qx.ini of the
@@ -204,18 +229,24 @@ find_lobby() {
   return 1
 }
 
-# Folders earlier runs kept that still hold originals.
+# Folders earlier runs left that are still there.
 remind_kept() {
   [[ -f "$kept_list" ]] || return 0
   local f hint still=()
   while IFS=$'\t' read -r f hint; do
-    [[ -n "$f" && -d "$f" && -n "$(pending_in "$f")" ]] && still+=("$f"$'\t'"$hint")
+    [[ -n "$f" && -d "$f" ]] && still+=("$f"$'\t'"$hint")
   done <"$kept_list"
   if ((${#still[@]})); then
     printf '%s\n' "${still[@]}" >"$kept_list"
     for f in "${still[@]}"; do
-      say "scripts/run.sh: an earlier run kept ${f%%$'\t'*}; it still holds game files to put back:"
-      say "    ${f#*$'\t'}"
+      hint=${f#*$'\t'}
+      f=${f%%$'\t'*}
+      if [[ -n "$(pending_in "$f")" ]]; then
+        say "scripts/run.sh: an earlier run kept $f; it still holds game files to put back:"
+        say "    $hint"
+      else
+        say "scripts/run.sh: an earlier run left $f; nothing in it is to be put back: remove it."
+      fi
     done
   else
     rm -f "$kept_list"
@@ -236,7 +267,10 @@ use_standin() {
   for n in 1 2 3 4 5 6 7 8; do
     p="$standins/$n"
     kept=$(cat "$p/kept-by" 2>/dev/null || true)
-    if [[ -n "$kept" && -d "$kept" ]]; then continue; fi
+    if [[ -n "$kept" && -d "$kept" ]]; then
+      say "scripts/run.sh: skipped the stand-in game in $p: the kept client folder $kept holds its game files to put back."
+      continue
+    fi
     # Held while this run (and whatever it started) lives.
     exec {standin_lock}>"$standins/$n.lock"
     if flock -n "$standin_lock"; then
@@ -252,11 +286,17 @@ use_standin() {
   rm -f "$standin/kept-by"
   if [[ ! -f "$standin/standin-ready" ]]; then
     say "Preparing the stand-in game in $standin (once; it takes a minute) ..."
-    if ! bash scripts/standin-game.sh "$standin" >"$standins/$n.log" 2>&1; then
+    # In the background and tagged: Ctrl-C stops it at once, and the clean-up
+    # ends it with Wine's processes.
+    preparing=$standin
+    ZORBEL_RUN_TAG=$tag bash scripts/standin-game.sh "$standin" >"$standins/$n.log" 2>&1 &
+    if ! wait $!; then
+      preparing=""
       say "scripts/run.sh: the stand-in game could not be prepared (see $standins/$n.log); the client finds no game."
       standin=""
       return 0
     fi
+    preparing=""
   fi
   export WINEPREFIX=$standin
   say "The game is the stand-in in $standin/drive_c/Games/Populous (WINEPREFIX=... names a real one)."
@@ -273,6 +313,7 @@ if [[ -n "$another" ]]; then
     say "scripts/run.sh --another: no development lobby is running; start one with scripts/run.sh"
     exit 1
   fi
+  remind_kept
   use_standin
   client_home "$lobby_folder"
   run_client "$build/Zorbel1"
@@ -301,7 +342,8 @@ new_folder lobby
 lobby_home=$made
 lobby_args=(--home "$lobby_home")
 [[ -n "$release" ]] && lobby_args+=(--release "$release")
-"$devlobby" "${lobby_args[@]}" &
+# Tagged as well: a signal before its id is known still ends it.
+ZORBEL_RUN_TAG=$tag "$devlobby" "${lobby_args[@]}" &
 lobby=$!
 # Made while the lobby gets ready; the lobby does not hold the prefix.
 use_standin
@@ -321,9 +363,9 @@ while [[ ! -f "$lobby_home/qx.ini" ]]; do
     exit 1
   fi
   if ((waited == 20)); then
-    echo "Waiting for the development lobby to get ready$([[ -n "$release" ]] && echo " (it packs the release in $release)")..."
+    tell "Waiting for the development lobby to get ready$([[ -n "$release" ]] && echo " (it packs the release in $release)")..."
   elif ((waited > 20 && waited % 300 == 0)); then
-    echo "Still waiting for the development lobby ($((waited / 10)) s)..."
+    tell "Still waiting for the development lobby ($((waited / 10)) s)..."
   fi
   sleep 0.1
   waited=$((waited + 1))
@@ -340,10 +382,10 @@ if [[ -n "$release" ]]; then
   cp "$build/Zorbel1" "$build/updater" "$home/"
   client="$home/Zorbel1"
 fi
-echo "More clients against this lobby: bash scripts/run.sh --another (in another terminal)."
-echo "Ctrl-C here ends the lobby and every client this run started."
+tell "More clients against this lobby: bash scripts/run.sh --another (in another terminal)."
+tell "Ctrl-C here ends the lobby and every client this run started."
 run_client "$client"
 # Other clients (and, after a hand-over, the updater and the client it starts
 # again) still need the lobby.
-echo "The development lobby keeps running for the other clients; Ctrl-C stops it."
+tell "The development lobby keeps running for the other clients; Ctrl-C stops it."
 wait "$lobby" || true

@@ -12,7 +12,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <thread>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,7 +50,8 @@ while :; do sleep 1 & wait $!; done
 // FAKE_OUTSIDER starts a process in its folder that the run did not start.
 // FAKE_HANDOVER: the first start hands over to the updater beside it and
 // ends; a start after that (from the updater) runs until it is ended, and
-// ignores SIGTERM with FAKE_STUBBORN.
+// ignores SIGTERM with FAKE_STUBBORN. FAKE_STAYS: it runs until it is ended,
+// as a player's client does after a game.
 const QByteArray FakeClient = R"sh(#!/bin/bash
 cd "$ZORBEL_HOME"
 if [[ -f qx.ini ]]; then
@@ -79,6 +82,9 @@ echo "$line" >>"$FAKE_RECORDS/clients.txt"
 if [[ -n "${FAKE_HANDOVER:-}" ]]; then
   touch handed-over
   setsid -f ./updater
+fi
+if [[ -n "${FAKE_STAYS:-}" ]]; then
+  while :; do sleep 1; done
 fi
 )sh";
 
@@ -118,11 +124,17 @@ private Q_SLOTS:
     void interruptEndsEveryProcess();
     void folderWithARestoreIsKept_data();
     void folderWithARestoreIsKept();
+    void closedTerminalAfterTheLobbyWent_data();
+    void closedTerminalAfterTheLobbyWent();
     void relativeReleaseFolder_data();
     void relativeReleaseFolder();
     void standInGameFolder();
     void plainRunPlaysTheStandIn();
     void keptFolderHoldsItsStandIn();
+    void standInLeavesAGameAlone_data();
+    void standInLeavesAGameAlone();
+    void interruptWhilePreparingTheStandIn_data();
+    void interruptWhilePreparingTheStandIn();
 
 private:
     // Starts scripts/run.sh with `arguments`; `environment` adds to the test's.
@@ -137,6 +149,7 @@ private:
     qsizetype clientCount() const { return clients().size(); }
     static void stop(QProcess *run);
     static void interrupt(QProcess *run, int signalNumber = SIGINT);
+    static void hangUp(QProcess *run);
     QList<qint64> pids(const char *file) const
     {
         QList<qint64> out;
@@ -206,6 +219,8 @@ QProcess *tst_RunScript::start(const QStringList &arguments, const QStringList &
     if (!workingFolder.isEmpty())
         run->setWorkingDirectory(workingFolder);
     run->setStandardInputFile(QProcess::nullDevice());
+    // A process group of its own, as a terminal's job has.
+    run->setChildProcessModifier([] { ::setpgid(0, 0); });
     run->start(QStringLiteral("bash"), QStringList{QStringLiteral(ZORBEL_SOURCE_DIR "/scripts/run.sh")} + arguments);
     if (!run->waitForStarted(10000))
         qWarning("scripts/run.sh did not start");
@@ -233,6 +248,10 @@ void tst_RunScript::interrupt(QProcess *run, int signalNumber)
         qWarning("scripts/run.sh did not end after SIGINT");
 }
 
+// As a terminal that closes: SIGHUP to the run's process group (its client
+// included), and again and again until the run has ended. The shell passes
+// the hangup on and the kernel sends another as the shell ends; any of them
+// may come while the run is ending.
 static bool alive(qint64 pid)
 {
     // A zombie has ended; whoever reaps it may be slow to.
@@ -240,6 +259,26 @@ static bool alive(qint64 pid)
     if (stat.isEmpty())
         return false;
     return stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// As a terminal that closes: SIGHUP to the run's process group (its client
+// included), and again every few microseconds until the run has ended. The
+// shell passes the hangup on and the kernel sends another as the shell ends;
+// any of them may come at any moment of the run's ending.
+void tst_RunScript::hangUp(QProcess *run)
+{
+    const pid_t group = pid_t(run->processId());
+    if (group <= 1)
+        return;
+    const QDeadlineTimer deadline(40000);
+    while (alive(group) && !deadline.hasExpired()) {
+        for (int i = 0; i < 50; ++i) {
+            ::kill(-group, SIGHUP);
+            std::this_thread::sleep_for(std::chrono::microseconds(10));
+        }
+    }
+    if (!run->waitForFinished(5000))
+        qWarning("scripts/run.sh did not end after its terminal closed");
 }
 
 QStringList tst_RunScript::runningInTmp() const
@@ -355,11 +394,18 @@ void tst_RunScript::interruptEndsEveryProcess()
     QCOMPARE(leftInTmp(), QStringList());
 }
 
-void tst_RunScript::folderWithARestoreIsKept_data()
+// The environment of the client, what it leaves in its folder, and whether
+// the folder is kept.
+static void addLeavingColumns()
 {
     QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QString>("left");   // what the client left in its folder
+    QTest::addColumn<QString>("left");
     QTest::addColumn<bool>("kept");
+}
+
+void tst_RunScript::folderWithARestoreIsKept_data()
+{
+    addLeavingColumns();
 
     QTest::newRow("a map pack's backups") << QStringList{} << "backup/backup.txt" << true;
     QTest::newRow("a mod pack's backups") << QStringList{} << "modbackup/backup.txt" << true;
@@ -407,6 +453,57 @@ void tst_RunScript::folderWithARestoreIsKept()
     QCOMPARE(reminded.contains("ZORBEL_HOME=" + home.toLocal8Bit() + " WINEPREFIX="), !left.isEmpty());
 }
 
+void tst_RunScript::closedTerminalAfterTheLobbyWent_data()
+{
+    addLeavingColumns();
+
+    QTest::newRow("nothing to put back") << QStringList{} << "" << false;
+    QTest::newRow("an empty backup folder") << QStringList{} << "backup/" << false;
+    QTest::newRow("a map pack's backups") << QStringList{} << "backup/backup.txt" << true;
+    QTest::newRow("a process the run did not start") << QStringList{"FAKE_OUTSIDER=1"} << "" << true;
+}
+
+// A further client's terminal closes while its client still runs, after the
+// first run and its lobby have ended: its folder goes, or it is kept and
+// noted where later runs find it (what the run says goes to a terminal that
+// is no longer there).
+void tst_RunScript::closedTerminalAfterTheLobbyWent()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, left);
+    QFETCH(bool, kept);
+    if (!left.isEmpty())
+        environment << "FAKE_LEAVES=" + left;
+    QProcess *first = start();
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 1, 30000);
+    QProcess *another = start({"--another"}, environment << "FAKE_STAYS=1");
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 2, 30000);
+    if (environment.contains("FAKE_OUTSIDER=1"))
+        QTRY_VERIFY_WITH_TIMEOUT(!pids("outsider.pid").isEmpty(), 30000);
+    const QString home = QString::fromLocal8Bit(readFile(m_dir->filePath("records/homes.txt")).split('\n').value(1));
+    QVERIFY(!home.isEmpty());
+    stop(first);
+    QCOMPARE(first->state(), QProcess::NotRunning);
+    QCOMPARE(another->state(), QProcess::Running);
+
+    hangUp(another);
+    QCOMPARE(another->state(), QProcess::NotRunning);
+    const QByteArray keptList = readFile(m_dir->filePath("build/kept-client-folders"));
+    QCOMPARE(QFileInfo::exists(home), kept);
+    if (!kept) {
+        QCOMPARE(runningInTmp(), QStringList());
+        QCOMPARE(leftInTmp(), QStringList());
+        QVERIFY2(!keptList.contains(home.toLocal8Bit()), keptList.constData());
+        return;
+    }
+    QVERIFY2(keptList.contains(home.toLocal8Bit() + "\tZORBEL_HOME=" + home.toLocal8Bit() + " WINEPREFIX="),
+             keptList.constData());
+    QVERIFY(another->readAllStandardError().contains("kept the client folder " + home.toLocal8Bit()));
+    if (!left.isEmpty())
+        QCOMPARE(readFile(QDir(home).filePath(left)), QByteArray("original\n"));
+    QCOMPARE(leftInTmp(), QStringList{QFileInfo(home).fileName()});
+}
+
 void tst_RunScript::relativeReleaseFolder_data()
 {
     QTest::addColumn<QString>("argument");
@@ -442,9 +539,16 @@ void tst_RunScript::relativeReleaseFolder()
 
 namespace {
 
-// Stands in for wine and wineserver: notes each call.
+// Stands in for wine and wineserver: notes each call. With FAKE_WINE_BLOCKS,
+// "wineboot" runs until it is ended and does not end on Ctrl-C, as Wine
+// making a prefix does not.
 const QByteArray FakeWine = R"sh(#!/bin/bash
 echo "$(basename "$0") $*" >>"$FAKE_RECORDS/wine.txt"
+if [[ -n "${FAKE_WINE_BLOCKS:-}" && "$1" == wineboot ]]; then
+  echo $$ >>"$FAKE_RECORDS/wineboot.pids"
+  trap '' INT
+  exec sleep 600
+fi
 )sh";
 
 bool mingwInstalled()
@@ -490,13 +594,28 @@ void tst_RunScript::standInGameFolder()
     QVERIFY2(wine.contains("InstallPath /t REG_SZ /d C:\\Games\\Populous /f /reg:32"), wine.constData());
     QVERIFY(QFileInfo::exists(m_dir->filePath("prefix/standin-ready")));
 
-    // A second run keeps what the game folder holds (a restore may be waiting
-    // to put the originals back over it).
+    // Run again on a prefix it made, it keeps every file the game folder
+    // holds (a restore may be waiting to put the originals back over them),
+    // a game's length included, and the registry once it names the game; a
+    // file that is missing (a preparation stopped half way) is put in.
     writeFile(game.filePath("sound/foo.dat"), "installed by a pack");
+    QVERIFY(QFile::remove(game.filePath("d3dpoptb.exe")));
+    writeFile(m_dir->filePath("prefix/system.reg"),
+              "[Software\\\\Wow6432Node\\\\Bullfrog Productions Ltd\\\\Populous: The Beginning] 1700000000\n"
+              "\"InstallPath\"=\"C:\\\\Games\\\\Populous\"\n");
+    const QMap<QString, QByteArray> before = fileSnapshot(game.path());
+    QVERIFY(QFile::remove(m_dir->filePath("records/wine.txt")));
+    env.insert("STANDIN_SECONDS", "5");
+    script.setProcessEnvironment(env);
     script.start(QStringLiteral("bash"), {QStringLiteral(ZORBEL_SOURCE_DIR "/scripts/standin-game.sh"), "prefix"});
     QVERIFY(script.waitForFinished(120000));
     QCOMPARE(script.exitCode(), 0);
-    QCOMPARE(readFile(game.filePath("sound/foo.dat")), QByteArray("installed by a pack"));
+    QMap<QString, QByteArray> after = fileSnapshot(game.path());
+    QVERIFY(after.take("d3dpoptb.exe").startsWith("MZ"));
+    QCOMPARE(after, before);
+    QVERIFY(script.readAllStandardOutput().contains("STANDIN_SECONDS counts for a new one only"));
+    const QByteArray again = readFile(m_dir->filePath("records/wine.txt"));
+    QVERIFY2(again.contains("wine wineboot --init\n") && !again.contains("reg add"), again.constData());
 }
 
 void tst_RunScript::plainRunPlaysTheStandIn()
@@ -545,14 +664,125 @@ void tst_RunScript::keptFolderHoldsItsStandIn()
     QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 2, 120000);
     QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(1),
              m_dir->filePath("standins/2").toLocal8Bit());
+    // A further client passes it by too, and says so.
+    QProcess *another = start({"--another"}, plain);
+    QVERIFY(another->waitForFinished(120000));
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(2),
+             m_dir->filePath("standins/3").toLocal8Bit());
+    const QByteArray said = another->readAllStandardError();
+    QVERIFY2(said.contains("skipped the stand-in game in " + m_dir->filePath("standins/1").toLocal8Bit()
+                           + ": the kept client folder " + home.toLocal8Bit()),
+             said.constData());
+    QVERIFY2(said.contains("an earlier run kept " + home.toLocal8Bit()), said.constData());
     interrupt(second);
     // Once the folder is gone (a client put the files back), the game is free.
     QVERIFY(QDir(home).removeRecursively());
     QProcess *third = start({}, plain);
-    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 3, 120000);
-    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(2),
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 4, 120000);
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")).split('\n').value(3),
              m_dir->filePath("standins/1").toLocal8Bit());
     interrupt(third);
+}
+
+void tst_RunScript::standInLeavesAGameAlone_data()
+{
+    QTest::addColumn<QString>("registry");   // the prefix's system.reg, if any
+    QTest::addColumn<QString>("gameFolder"); // below the prefix
+
+    // The game folder where the stand-in would go, the registry empty.
+    QTest::newRow("a game folder") << QString() << "drive_c/Games/Populous";
+    // A 64-bit prefix: the 32-bit installer's keys under Wow6432Node.
+    QTest::newRow("the registry names a game elsewhere")
+        << "[Software\\\\Wow6432Node\\\\Bullfrog Productions Ltd\\\\Populous: The Beginning] 1700000000\n"
+           "#time=1d9a1b2c3d4e5f6\n\"InstallPath\"=\"C:\\\\Program Files\\\\Populous\"\n"
+        << "drive_c/Program Files/Populous";
+    QTest::newRow("the registry names it in other letters")
+        << "[SOFTWARE\\\\bullfrog productions ltd\\\\POPULOUS: THE BEGINNING] 1700000000\n"
+           "\"installpath\"=\"C:\\\\Games\\\\PopTB\"\n"
+        << "drive_c/Games/PopTB";
+}
+
+// A prefix that holds a player's game is left byte for byte as it was, its
+// registry included: no Wine program even runs in it.
+void tst_RunScript::standInLeavesAGameAlone()
+{
+    QFETCH(QString, registry);
+    QFETCH(QString, gameFolder);
+    const QDir prefix(m_dir->filePath("prefix"));
+    if (!registry.isEmpty())
+        writeFile(prefix.filePath("system.reg"), registry.toLatin1());
+    const QDir game(prefix.filePath(gameFolder));
+    writeFile(game.filePath("poptb.exe"), "MZ the player's game");
+    writeFile(game.filePath("d3dpoptb.exe"), "MZ the player's game, hardware mode");
+    writeFile(game.filePath("fakegame.ini"), "exit_after_ms=1000\n");
+    writeFile(game.filePath("levels/levl2101.dat"), "a level");
+    const QMap<QString, QByteArray> before = fileSnapshot(prefix.path());
+
+    writeProgram(m_dir->filePath("bin/wine"), FakeWine);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WINE", m_dir->filePath("bin/wine"));
+    env.insert("WINESERVER", m_dir->filePath("bin/wine"));
+    env.insert("FAKE_RECORDS", m_dir->filePath("records"));
+    env.insert("STANDIN_SECONDS", "5");
+    QProcess script;
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"), {QStringLiteral(ZORBEL_SOURCE_DIR "/scripts/standin-game.sh"), prefix.path()});
+    QVERIFY(script.waitForFinished(120000));
+    const QByteArray said = script.readAllStandardError();
+    QCOMPARE(script.exitCode(), 1);
+    QVERIFY2(said.contains(prefix.path().toLocal8Bit() + " already holds a game"), said.constData());
+    QVERIFY2(said.contains("nothing was changed"), said.constData());
+    QCOMPARE(fileSnapshot(prefix.path()), before);
+    QCOMPARE(readFile(m_dir->filePath("records/wine.txt")), QByteArray());
+}
+
+void tst_RunScript::interruptWhilePreparingTheStandIn_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("toTheGroup");
+
+    QTest::newRow("Ctrl-C") << int(SIGINT) << true;
+    QTest::newRow("the terminal closed") << int(SIGHUP) << true;
+    QTest::newRow("SIGTERM to the run") << int(SIGTERM) << false;
+}
+
+// The preparation ends at once, the run says what it left, and the next run
+// finishes it.
+void tst_RunScript::interruptWhilePreparingTheStandIn()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, toTheGroup);
+    if (!mingwInstalled())
+        QSKIP("mingw-w64 is not installed");
+    writeProgram(m_dir->filePath("bin/wine"), FakeWine);
+    writeProgram(m_dir->filePath("bin/wineserver"), FakeWine);
+    const QStringList plain{"WINEPREFIX-", "PATH=" + m_dir->filePath("bin") + ':' + qEnvironmentVariable("PATH")};
+    QProcess *run = start({}, QStringList(plain) << "FAKE_WINE_BLOCKS=1");
+    QTRY_VERIFY_WITH_TIMEOUT(!pids("wineboot.pids").isEmpty(), 60000);
+    ::kill(toTheGroup ? -pid_t(run->processId()) : pid_t(run->processId()), signalNumber);
+    // Well before the preparation would have ended by itself.
+    QVERIFY(run->waitForFinished(30000));
+    const QString one = m_dir->filePath("standins/1");
+    const QByteArray said = run->readAllStandardError();
+    QVERIFY2(said.contains("stopped preparing the stand-in game; " + one.toLocal8Bit() + " is left half made"),
+             said.constData());
+    QCOMPARE(clientCount(), 0);
+    for (qint64 pid : pids("wineboot.pids"))
+        QVERIFY2(!alive(pid), qPrintable(QString::number(pid)));
+    QCOMPARE(runningInTmp(), QStringList());
+    QCOMPARE(leftInTmp(), QStringList());
+    QVERIFY(!QFileInfo::exists(one + "/standin-ready"));
+    // What Wine stopped half way leaves, in which it cannot start again.
+    writeFile(one + "/drive_c/windows/system32/half.dll", "half");
+
+    QProcess *next = start({}, plain);
+    QTRY_VERIFY_WITH_TIMEOUT(clientCount() == 1, 120000);
+    QCOMPARE(readFile(m_dir->filePath("records/prefixes.txt")), one.toLocal8Bit() + '\n');
+    QVERIFY(QFileInfo::exists(one + "/standin-ready"));
+    QVERIFY(!QFileInfo::exists(one + "/drive_c/windows/system32/half.dll"));
+    for (const char *exe : {"poptb.exe", "d3dpoptb.exe"})
+        QVERIFY2(readFile(one + "/drive_c/Games/Populous/" + exe).startsWith("MZ"), exe);
+    interrupt(next);
 }
 
 QTEST_GUILESS_MAIN(tst_RunScript)
