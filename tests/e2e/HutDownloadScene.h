@@ -149,7 +149,9 @@ struct HutScene
         click(host->placed<CreateHutPanel>(LobbyForm::Place::CreateHutPanel)->Player[0]);
         QTRY_COMPARE_WITH_TIMEOUT(joiner->user(hostSlot)->State, QByteArray("HOST"), 5000);
         GamePanel *menu = host->placed<GamePanel>(LobbyForm::Place::GamePanel);
-        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
+        // The menu's button is enabled by the own state's refresh, which may
+        // come a little after the panel shows.
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible() && menu->GameMenu->isEnabled(), 5000);
         click(menu->GameMenu);
         // Its boxes get their height with the pass that follows the menu's opening.
         QTRY_VERIFY_WITH_TIMEOUT(menu->chkMappack->isVisible() && menu->chkMappack->height() > 0, 5000);
