@@ -3,9 +3,10 @@
 // lines queued behind it. The server closes the connection: the login window
 // comes at once (not after the look-up's bound), no box speaks of the hut's
 // packs, the queued lines are dropped, a download of the hut's other pack
-// ends, and the next login is served as usual. A box about the hut's pack
-// that is on screen goes with the hut: when the connection is lost, when the
-// player leaves by the exit-hut picture, is set idle or joins another hut.
+// ends, and the next login is served as usual. A box about the hut on screen
+// (a broken pack, a refused launch) goes with the hut: when the connection is
+// lost, when the player leaves by the exit-hut picture, is set idle or joins
+// another hut.
 #include "core/Dispatcher.h"
 #include "lobby/ChatLog.h"
 #include "lobby/ChatLogs.h"
@@ -123,6 +124,38 @@ private Q_SLOTS:
         QVERIFY(!mainChat(player).contains(QStringLiteral("queued line")));
         QCOMPARE(player.dialogs.openCount(), 0);
         QVERIFY(player.dialogs.questions.isEmpty());
+    }
+
+    void launchRefusalGoesWithTheHut_data()
+    {
+        QTest::addColumn<bool>("connectionLost");   // else the host leaves by the exit-hut picture
+        QTest::newRow("connection lost") << true;
+        QTest::newRow("exit-hut picture") << false;
+    }
+    // The host's launch is refused while the joiner lacks the pack; the box
+    // saying so goes with the host's hut.
+    void launchRefusalGoesWithTheHut()
+    {
+        QFETCH(bool, connectionLost);
+        HutScene s;
+        s.enter();
+        if (QTest::currentTestFailed())
+            return;
+        Client &host = *s.host;
+        click(host.placed<HutButtons>(LobbyForm::Place::HutButtons)->cmdlaunch);
+        QCOMPARE(host.dialogs.openCount(), 1);
+        QCOMPARE(host.dialogs.openText(0), QStringLiteral("Not all users have mappack installed!"));
+        if (connectionLost) {
+            s.lobby.disconnectClient(s.hostClient);
+            QTRY_VERIFY_WITH_TIMEOUT(host.app->loginForm().isVisible(), 5000);
+        } else {
+            auto *exit = host.placed<QPushButton>(LobbyForm::Place::ExitHutButton);
+            QVERIFY(exit && exit->isVisible());
+            click(exit);
+            QVERIFY(s.lobby.waitForMessage(s.hostClient, "BEIDLE", 5000));
+        }
+        QCOMPARE(host.dialogs.openCount(), 0);
+        QVERIFY(!s.lobby.messages(s.hostClient).contains("LAUNCH"));
     }
 
     void brokenPackBoxGoesWithTheHut_data()
