@@ -6,9 +6,10 @@
 
 // The boxes of the own hut. The hut's code asks through this; the boxes it
 // opens without waiting are remembered, and when the hut is no longer the
-// player's (left, another joined, set idle, the connection lost) they close
-// as their title bars would, so that no box speaks of a hut the player is
-// no longer in. Boxes that wait, and everything else, go straight through.
+// player's (left, another joined, set idle, a game begun, the connection
+// lost: HutPanels::ownHutEnded) they close as their title bars would, so
+// that no box speaks of a hut the player is no longer in. Boxes that wait,
+// and everything else, go straight through.
 class HutBoxes : public Dialogs
 {
 public:
