@@ -35,6 +35,15 @@ WebHost::Answer slowZip()
     return a;
 }
 
+// The player leaves its hut by the exit-hut picture.
+void leaveByExitPicture(Client &c, LobbyServer &lobby, int client)
+{
+    auto *exit = c.placed<QPushButton>(LobbyForm::Place::ExitHutButton);
+    QVERIFY(exit && exit->isVisible());
+    click(exit);
+    QVERIFY(lobby.waitForMessage(client, "BEIDLE", 5000));
+}
+
 QString mainChat(Client &c)
 {
     return static_cast<ChatLogs &>(c.app->chat()).log(0)->plainText();
@@ -149,10 +158,9 @@ private Q_SLOTS:
             s.lobby.disconnectClient(s.hostClient);
             QTRY_VERIFY_WITH_TIMEOUT(host.app->loginForm().isVisible(), 5000);
         } else {
-            auto *exit = host.placed<QPushButton>(LobbyForm::Place::ExitHutButton);
-            QVERIFY(exit && exit->isVisible());
-            click(exit);
-            QVERIFY(s.lobby.waitForMessage(s.hostClient, "BEIDLE", 5000));
+            leaveByExitPicture(host, s.lobby, s.hostClient);
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(host.dialogs.openCount(), 0);
         QVERIFY(!s.lobby.messages(s.hostClient).contains("LAUNCH"));
@@ -190,10 +198,9 @@ private Q_SLOTS:
             s.lobby.disconnectClient(s.playerClient);
             QTRY_VERIFY_WITH_TIMEOUT(login.isVisible(), 5000);
         } else if (end == "exit") {
-            auto *exit = player.placed<QPushButton>(LobbyForm::Place::ExitHutButton);
-            QVERIFY(exit && exit->isVisible());
-            click(exit);
-            QVERIFY(s.lobby.waitForMessage(s.playerClient, "BEIDLE", 5000));
+            leaveByExitPicture(player, s.lobby, s.playerClient);
+            if (QTest::currentTestFailed())
+                return;
         } else if (end == "idle") {
             s.lobby.send(s.playerClient, "USERSTATE " + QByteArray::number(player.slot()) + " IDLE");
             QTRY_COMPARE_WITH_TIMEOUT(player.state().own()->State, QByteArray("IDLE"), 5000);
