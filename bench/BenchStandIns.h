@@ -37,7 +37,7 @@ public:
     {
         return defaultText;
     }
-    void open(const QString &, const QString &, Buttons, Icon, Answered) override {}
+    BoxId open(const QString &, const QString &, Buttons, Icon, Answered) override { return 0; }
 };
 
 class SilentSound : public SoundPlayer

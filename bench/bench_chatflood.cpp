@@ -37,7 +37,7 @@ public:
     {
         return std::nullopt;
     }
-    void open(const QString &, const QString &, Buttons, Icon, Answered) override {}
+    BoxId open(const QString &, const QString &, Buttons, Icon, Answered) override { return 0; }
 };
 
 double cpuMs()

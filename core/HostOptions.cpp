@@ -222,6 +222,12 @@ void HostOptions::packListRebuilt(bool map, const QByteArray &chosenBefore, int 
         chkModPack_Click(true);
 }
 
+void HostOptions::refuseLaunch(const QString &why)
+{
+    m_dialogs.close(m_refusal);
+    m_refusal = m_dialogs.open(why);
+}
+
 bool HostOptions::cmdlaunch_Click()
 {
     if (!m_panels.state().cmdlaunchEnabled)
@@ -232,11 +238,11 @@ bool HostOptions::cmdlaunch_Click()
         if (!u || !u->isClient() || u->HostSlot != ownSlot)
             continue;
         if (u->HasMappack != "TRUE") {
-            m_dialogs.message(QStringLiteral("Not all users have mappack installed!"));
+            refuseLaunch(QStringLiteral("Not all users have mappack installed!"));
             return false;
         }
         if (u->HasModpack != "TRUE") {
-            m_dialogs.message(QStringLiteral("Not all users have modpack installed!"));
+            refuseLaunch(QStringLiteral("Not all users have modpack installed!"));
             return false;
         }
     }

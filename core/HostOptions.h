@@ -1,11 +1,12 @@
 #pragma once
+#include "platform/Dialogs.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <functional>
 
 class CommandSink;
 class InstalledPacks;
-class Dialogs;
 class HutPanels;
 struct ClientState;
 
@@ -54,7 +55,8 @@ public:
 
     // Refused with a message box unless every client of the own hut has both
     // packs ("TRUE"); otherwise sends "LAUNCH" and disables and hides the
-    // button. Returns true when "LAUNCH" was sent.
+    // button. Returns true when "LAUNCH" was sent. The box does not wait, so
+    // that it goes with the hut; a new refusal replaces the one on screen.
     bool cmdlaunch_Click();
 
     void GameMenu_Click();
@@ -89,11 +91,13 @@ private:
     void setBoxes(const Boxes &boxes);
     void packListRebuilt(bool map, const QByteArray &chosenBefore, int row);
     void sendMappackOff();
+    void refuseLaunch(const QString &why);
     bool ownIsHost() const;
 
     ClientState &m_state;
     CommandSink &m_commands;
     Dialogs &m_dialogs;
+    Dialogs::BoxId m_refusal = 0;   // the launch refusal on screen, if any
     HutPanels &m_panels;
     const InstalledPacks &m_packs;
     std::function<void()> m_beforeLaunch;

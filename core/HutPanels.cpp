@@ -57,6 +57,7 @@ void HutPanels::moveTo(const Whereabouts &where)
     const bool entered = inHut && !m_ownInHut;
     m_ownInHut = inHut;
     const bool otherHut = where.leftItself || where.hut != m_ownHut;
+    const bool ended = otherHut && (where.leftItself || m_ownHut.has_value());
     m_ownHut = where.hut;
     bool mapLetGo = false;
     bool modLetGo = false;
@@ -90,6 +91,8 @@ void HutPanels::moveTo(const Whereabouts &where)
         Q_EMIT downloadLetGo(true);
     if (modLetGo)
         Q_EMIT downloadLetGo(false);
+    if (ended)
+        Q_EMIT ownHutEnded();
 }
 
 void HutPanels::followOwnState(const std::optional<QByteArray> &ownState, qint32 hostSlot)

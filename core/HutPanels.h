@@ -165,6 +165,9 @@ Q_SIGNALS:
     void downloadLetGo(bool map);
     // The client has left its hut itself (leaveHut).
     void hutLeft();
+    // The hut the user was in is no longer theirs (left, another joined,
+    // idle, gaming, no record): what is on screen about it goes.
+    void ownHutEnded();
 
 private:
     struct PackArea

@@ -186,7 +186,11 @@ public:
         return pick % 3 == 1 ? QStringLiteral("secret") : defaultText;
     }
     // A box shown without waiting stays open for the rest of the input.
-    void open(const QString &, const QString &, Buttons, Icon, Answered) override { ++m_asked; }
+    BoxId open(const QString &, const QString &, Buttons, Icon, Answered) override
+    {
+        ++m_asked;
+        return 0;
+    }
 
 private:
     quint8 m_seed;

@@ -40,16 +40,16 @@ std::optional<QString> ClosingDialogs::input(const QString &prompt, const QStrin
     return text;
 }
 
-void ClosingDialogs::open(const QString &text, const QString &title, Buttons buttons, Icon icon,
-                          Answered answered)
+Dialogs::BoxId ClosingDialogs::open(const QString &text, const QString &title, Buttons buttons, Icon icon,
+                                    Answered answered)
 {
     if (*m_closed)
-        return;
+        return 0;
     if (answered) {
         answered = [closed = m_closed, answered = std::move(answered)](Answer answer) {
             if (!*closed)
                 answered(answer);
         };
     }
-    m_boxes.open(text, title, buttons, icon, std::move(answered));
+    return m_boxes.open(text, title, buttons, icon, std::move(answered));
 }

@@ -20,8 +20,9 @@ public:
                    Buttons buttons = Buttons::Ok, Icon icon = Icon::Default) override;
     std::optional<QString> input(const QString &prompt, const QString &title = QString(),
                                  const QString &defaultText = QString()) override;
-    void open(const QString &text, const QString &title = QString(), Buttons buttons = Buttons::Ok,
-              Icon icon = Icon::Default, Answered answered = {}) override;
+    BoxId open(const QString &text, const QString &title = QString(), Buttons buttons = Buttons::Ok,
+               Icon icon = Icon::Default, Answered answered = {}) override;
+    void close(BoxId box) override { m_boxes.close(box); }
     void closeAll() override { m_boxes.closeAll(); }
 
     // What closing a box with these buttons answers.

@@ -23,6 +23,7 @@
 #include "lobby/ui/FrmLanguageList.h"
 #include "lobby/ui/frmSmileys.h"
 
+#include "core/HutBoxes.h"
 #include "core/Huts.h"
 #include "lobby/ui/HutWidgets.h"
 #include "packs/InstalledPacks.h"
@@ -143,6 +144,7 @@ struct ClientApp::Capabilities
     // --- hosting, huts, hut ping, tribe colours
     // The installed pack lists are read here and built by the packs block.
     std::unique_ptr<InstalledPacks> installedPacks;
+    std::unique_ptr<HutBoxes> hutBoxes;   // the huts' boxes, closed as the own hut ends
     std::unique_ptr<Huts> huts;
     std::unique_ptr<HutWidgets> hutWidgets;
 
@@ -364,8 +366,11 @@ void ClientApp::createCapabilities()
     // --- hosting, huts, hut ping, tribe colours
     if (!caps.installedPacks)
         caps.installedPacks = std::make_unique<InstalledPacks>(m_state.Setup, *m_chat);
-    caps.huts = std::make_unique<Huts>(m_state, *caps.installedPacks, commands, dialogs, *m_chat, m_events,
+    caps.hutBoxes = std::make_unique<HutBoxes>(dialogs);
+    caps.huts = std::make_unique<Huts>(m_state, *caps.installedPacks, commands, *caps.hutBoxes, *m_chat, m_events,
                                        m_testPorts.hutPing ? m_testPorts.hutPing : HutPing::DefaultPort);
+    connect(&caps.huts->panels, &HutPanels::ownHutEnded, &caps.huts->panels,
+            [boxes = caps.hutBoxes.get()] { boxes->hutEnded(); });
     caps.huts->registerHandlers(m_dispatcher);
     {
         UserStateHandlers::Hooks hutHooks;

@@ -61,8 +61,8 @@ Dialogs::Answer answerOf(int result, Dialogs::Buttons buttons)
 
 WidgetDialogs::~WidgetDialogs()
 {
-    for (const QPointer<QMessageBox> &box : std::as_const(m_open))
-        delete box.data();
+    for (const OpenBox &open : std::as_const(m_open))
+        delete open.box.data();
 }
 
 void WidgetDialogs::makeModal(QDialog &box) const
@@ -89,8 +89,8 @@ Dialogs::Answer WidgetDialogs::message(const QString &text, const QString &title
     return answerOf(result, buttons);
 }
 
-void WidgetDialogs::open(const QString &text, const QString &title, Buttons buttons, Icon icon,
-                         Answered answered)
+Dialogs::BoxId WidgetDialogs::open(const QString &text, const QString &title, Buttons buttons, Icon icon,
+                                   Answered answered)
 {
     auto *box = new QMessageBox(m_parent);
     setUp(*box, text, title, buttons, icon);
@@ -100,9 +100,21 @@ void WidgetDialogs::open(const QString &text, const QString &title, Buttons butt
         if (answered)
             answered(answerOf(result, buttons));
     });
-    m_open.removeAll(nullptr);
-    m_open.append(box);
+    m_open.removeIf([](const OpenBox &open) { return !open.box; });
+    m_open.append({++m_lastId, box});
     box->show();
+    return m_lastId;
+}
+
+void WidgetDialogs::close(BoxId id)
+{
+    for (const OpenBox &open : std::as_const(m_open)) {
+        // One answered already is hidden until it is deleted: it answers once.
+        if (open.id == id && open.box && open.box->isVisible()) {
+            open.box->reject();
+            return;
+        }
+    }
 }
 
 void WidgetDialogs::closeAll()
@@ -112,18 +124,18 @@ void WidgetDialogs::closeAll()
         if (QDialog *box = m_waiting.at(i))
             box->reject();
     }
-    for (const QPointer<QMessageBox> &box : std::as_const(m_open)) {
-        if (box)
-            box->reject();
+    for (const OpenBox &open : std::as_const(m_open)) {
+        if (open.box && open.box->isVisible())
+            open.box->reject();
     }
 }
 
 QList<QMessageBox *> WidgetDialogs::openBoxes() const
 {
     QList<QMessageBox *> out;
-    for (const QPointer<QMessageBox> &box : m_open) {
-        if (box && box->isVisible())
-            out.append(box.data());
+    for (const OpenBox &open : m_open) {
+        if (open.box && open.box->isVisible())
+            out.append(open.box.data());
     }
     return out;
 }

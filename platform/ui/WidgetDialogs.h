@@ -30,8 +30,9 @@ public:
                    Buttons buttons = Buttons::Ok, Icon icon = Icon::Default) override;
     std::optional<QString> input(const QString &prompt, const QString &title = QString(),
                                  const QString &defaultText = QString()) override;
-    void open(const QString &text, const QString &title = QString(), Buttons buttons = Buttons::Ok,
-              Icon icon = Icon::Default, Answered answered = {}) override;
+    BoxId open(const QString &text, const QString &title = QString(), Buttons buttons = Buttons::Ok,
+               Icon icon = Icon::Default, Answered answered = {}) override;
+    void close(BoxId id) override;
     void closeAll() override;
 
     // The boxes opened without waiting that are still on screen.
@@ -41,6 +42,12 @@ private:
     void makeModal(QDialog &box) const;
 
     QWidget *m_parent = nullptr;
-    QList<QPointer<QMessageBox>> m_open;
+    struct OpenBox
+    {
+        BoxId id = 0;
+        QPointer<QMessageBox> box;
+    };
+    QList<OpenBox> m_open;
+    BoxId m_lastId = 0;
     QList<QPointer<QDialog>> m_waiting;   // message() and input() boxes, innermost last
 };

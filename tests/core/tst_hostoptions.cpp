@@ -113,6 +113,11 @@ void tst_HostOptions::launchRefusal()
         } else {
             QCOMPARE(client.dialogs.questions.size(), 1);
             QCOMPARE(client.dialogs.questions.first().text, refusal);
+            // It waits for nothing, and a second click leaves one box on screen.
+            QCOMPARE(client.dialogs.openCount(), 1);
+            QVERIFY(!client.options.cmdlaunch_Click());
+            QCOMPARE(client.dialogs.openCount(), 1);
+            QCOMPARE(client.dialogs.openText(0), refusal);
         }
     }
 }

@@ -16,6 +16,7 @@ private Q_SLOTS:
     void joinAfterLeavingIsAJoin_data();
     void joinAfterLeavingIsAJoin();
     void downloadAreaHoldsItsPack();
+    void hutEndIsTold();
 };
 
 void tst_HutPanels::followsOwnState()
@@ -222,6 +223,49 @@ void tst_HutPanels::downloadAreaHoldsItsPack()
     QVERIFY(!panels.holdsDownload(false, "0A0B0C0D"));
     QVERIFY(s.lblmodpackurl.isEmpty() && !s.cmdDLMODEnabled);
     QCOMPARE(s.modpackFor, QByteArray("11111111"));
+}
+
+// What is on screen about the own hut goes when the hut is no longer the
+// user's: each change of hut, idle, gaming, no record, or leaving it.
+void tst_HutPanels::hutEndIsTold()
+{
+    struct Step
+    {
+        const char *what;
+        std::optional<QByteArray> state;
+        qint32 host;
+        bool ended;
+    };
+    const std::optional<QByteArray> none;
+    const Step steps[] = {
+        {"idle", QByteArray("IDLE"), -1, false},
+        {"joins a hut", QByteArray("CLIENT"), 3, false},
+        {"still there", QByteArray("CLIENT"), 3, false},
+        {"another hut", QByteArray("CLIENT"), 4, true},
+        {"hosts", QByteArray("HOST"), 4, true},
+        {"still hosts", QByteArray("HOST"), 4, false},
+        {"gaming", QByteArray("GAMING"), -1, true},
+        {"joins again", QByteArray("CLIENT"), 3, false},
+        {"set idle", QByteArray("IDLE"), -1, true},
+        {"joins once more", QByteArray("CLIENT"), 3, false},
+        {"no record (connection lost)", none, -1, true},
+        {"still none", none, -1, false},
+    };
+    HutPanels panels;
+    QSignalSpy ended(&panels, &HutPanels::ownHutEnded);
+    for (const Step &step : steps) {
+        ended.clear();
+        panels.followOwnState(step.state, step.host);
+        QVERIFY2(ended.count() == (step.ended ? 1 : 0), step.what);
+    }
+    panels.followOwnState(QByteArray("CLIENT"), 3);
+    ended.clear();
+    panels.leaveHut();
+    QCOMPARE(ended.count(), 1);
+    // The lobby's answers to the leaving end nothing more.
+    panels.followOwnState(QByteArray("CLIENT"), 3);
+    panels.followOwnState(QByteArray("IDLE"), -1);
+    QCOMPARE(ended.count(), 1);
 }
 
 QTEST_APPLESS_MAIN(tst_HutPanels)

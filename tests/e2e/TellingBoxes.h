@@ -28,11 +28,12 @@ public:
         tellParent("box " + prompt.toUtf8());
         return m_boxes.input(prompt, title, defaultText);
     }
-    void open(const QString &text, const QString &title, Buttons buttons, Icon icon, Answered answered) override
+    BoxId open(const QString &text, const QString &title, Buttons buttons, Icon icon, Answered answered) override
     {
         tellParent("box " + text.toUtf8());
-        m_boxes.open(text, title, buttons, icon, std::move(answered));
+        return m_boxes.open(text, title, buttons, icon, std::move(answered));
     }
+    void close(BoxId box) override { m_boxes.close(box); }
     void closeAll() override { m_boxes.closeAll(); }
 
 private:

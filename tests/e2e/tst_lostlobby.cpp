@@ -3,7 +3,10 @@
 // lines queued behind it. The server closes the connection: the login window
 // comes at once (not after the look-up's bound), no box speaks of the hut's
 // packs, the queued lines are dropped, a download of the hut's other pack
-// ends, and the next login is served as usual.
+// ends, and the next login is served as usual. A box about the hut on screen
+// (a broken pack, a refused launch) goes with the hut: when the connection is
+// lost, when the player leaves by the exit-hut picture, is set idle or joins
+// another hut.
 #include "core/Dispatcher.h"
 #include "lobby/ChatLog.h"
 #include "lobby/ChatLogs.h"
@@ -30,6 +33,15 @@ WebHost::Answer slowZip()
     a.chunkBytes = 1024;
     a.chunkIntervalMs = 100;
     return a;
+}
+
+// The player leaves its hut by the exit-hut picture.
+void leaveByExitPicture(Client &c, LobbyServer &lobby, int client)
+{
+    auto *exit = c.placed<QPushButton>(LobbyForm::Place::ExitHutButton);
+    QVERIFY(exit && exit->isVisible());
+    click(exit);
+    QVERIFY(lobby.waitForMessage(client, "BEIDLE", 5000));
 }
 
 QString mainChat(Client &c)
@@ -121,6 +133,92 @@ private Q_SLOTS:
         QVERIFY(!mainChat(player).contains(QStringLiteral("queued line")));
         QCOMPARE(player.dialogs.openCount(), 0);
         QVERIFY(player.dialogs.questions.isEmpty());
+    }
+
+    void launchRefusalGoesWithTheHut_data()
+    {
+        QTest::addColumn<bool>("connectionLost");   // else the host leaves by the exit-hut picture
+        QTest::newRow("connection lost") << true;
+        QTest::newRow("exit-hut picture") << false;
+    }
+    // The host's launch is refused while the joiner lacks the pack; the box
+    // saying so goes with the host's hut.
+    void launchRefusalGoesWithTheHut()
+    {
+        QFETCH(bool, connectionLost);
+        HutScene s;
+        s.enter();
+        if (QTest::currentTestFailed())
+            return;
+        Client &host = *s.host;
+        click(host.placed<HutButtons>(LobbyForm::Place::HutButtons)->cmdlaunch);
+        QCOMPARE(host.dialogs.openCount(), 1);
+        QCOMPARE(host.dialogs.openText(0), QStringLiteral("Not all users have mappack installed!"));
+        if (connectionLost) {
+            s.lobby.disconnectClient(s.hostClient);
+            QTRY_VERIFY_WITH_TIMEOUT(host.app->loginForm().isVisible(), 5000);
+        } else {
+            leaveByExitPicture(host, s.lobby, s.hostClient);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(host.dialogs.openCount(), 0);
+        QVERIFY(!s.lobby.messages(s.hostClient).contains("LAUNCH"));
+    }
+
+    void brokenPackBoxGoesWithTheHut_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("connection lost") << QByteArray("connection lost");
+        QTest::newRow("exit-hut picture") << QByteArray("exit");
+        QTest::newRow("set idle by the lobby") << QByteArray("idle");
+        QTest::newRow("joins another hut") << QByteArray("another hut");
+    }
+    void brokenPackBoxGoesWithTheHut()
+    {
+        QFETCH(QByteArray, end);
+        MadeUpHutScene s;
+        s.start("greenhills", "OFF");
+        if (QTest::currentTestFailed())
+            return;
+        // The web host knows no address for the pack: the box says it is broken.
+        s.web.serveBy("/getmappack.php", [](const WebHost::Request &) { return WebHost::Answer(); });
+        Client &player = *s.player;
+        s.join();
+        if (QTest::currentTestFailed())
+            return;
+        const QString broken = QStringLiteral("It appears this mappack is broken, report the problem to an admin!");
+        QTRY_COMPARE_WITH_TIMEOUT(player.dialogs.openCount(), 1, 5000);
+        QCOMPARE(player.dialogs.openText(0), broken);
+        // A box that is not about the hut stays whatever becomes of it.
+        player.dialogs.open(QStringLiteral("Not about the hut."));
+
+        LoginForm &login = player.app->loginForm();
+        if (end == "connection lost") {
+            s.lobby.disconnectClient(s.playerClient);
+            QTRY_VERIFY_WITH_TIMEOUT(login.isVisible(), 5000);
+        } else if (end == "exit") {
+            leaveByExitPicture(player, s.lobby, s.playerClient);
+            if (QTest::currentTestFailed())
+                return;
+        } else if (end == "idle") {
+            s.lobby.send(s.playerClient, "USERSTATE " + QByteArray::number(player.slot()) + " IDLE");
+            QTRY_COMPARE_WITH_TIMEOUT(player.state().own()->State, QByteArray("IDLE"), 5000);
+        } else {
+            s.join(MadeUpHutScene::CoraSlot);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(player.dialogs.openCount(), 1);
+        QCOMPARE(player.dialogs.openText(0), QStringLiteral("Not about the hut."));
+        QCOMPARE(player.dialogs.waitedWhileHandling.size(), 0);
+        if (end == "connection lost") {
+            QVERIFY(!player.form().isVisible());
+            QCOMPARE(login.lblError->text(), QStringLiteral("The connection to the lobby server was lost."));
+        } else {
+            QVERIFY(player.form().isVisible());
+            QVERIFY(!s.area(true)->isVisible());
+        }
     }
 };
 

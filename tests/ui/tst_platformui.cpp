@@ -33,6 +33,9 @@ void whenModal(std::function<void(QWidget *)> act)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Dialogs::Buttons)
+Q_DECLARE_METATYPE(Dialogs::Answer)
+
 class TstPlatformUi : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,8 @@ private Q_SLOTS:
     void messageIcons_data();
     void messageIcons();
     void openDoesNotWait();
+    void oneOpenBoxCloses_data();
+    void oneOpenBoxCloses();
     void closedWhileBoxesShow_data();
     void closedWhileBoxesShow();
     void waitingBoxBlocksWindowsThatTakeInput_data();
@@ -224,6 +229,45 @@ void TstPlatformUi::openDoesNotWait()
     QCOMPARE(answers.last(), Dialogs::Answer::Cancel);
     dialogs.open(QStringLiteral("left open"));
     QCOMPARE(dialogs.openBoxes().size(), 1);
+}
+
+// One box opened without waiting is closed by its id, as its title bar
+// would: its answer is the "no" of its buttons, the other box stays.
+void TstPlatformUi::oneOpenBoxCloses_data()
+{
+    QTest::addColumn<Dialogs::Buttons>("buttons");
+    QTest::addColumn<Dialogs::Answer>("no");
+    QTest::newRow("ok") << Dialogs::Buttons::Ok << Dialogs::Answer::Ok;
+    QTest::newRow("yes or no") << Dialogs::Buttons::YesNo << Dialogs::Answer::No;
+    QTest::newRow("retry or cancel") << Dialogs::Buttons::RetryCancel << Dialogs::Answer::Cancel;
+}
+
+void TstPlatformUi::oneOpenBoxCloses()
+{
+    QFETCH(Dialogs::Buttons, buttons);
+    QFETCH(Dialogs::Answer, no);
+    WidgetDialogs boxes;
+    ClosingDialogs dialogs(boxes);
+    QList<Dialogs::Answer> answers;
+    const Dialogs::BoxId first = dialogs.open(QStringLiteral("first"), QString(), buttons, Dialogs::Icon::Default,
+                                              [&answers](Dialogs::Answer a) { answers.append(a); });
+    const Dialogs::BoxId second = dialogs.open(QStringLiteral("second"));
+    QVERIFY(first != 0 && second != 0 && first != second);
+    QCOMPARE(boxes.openBoxes().size(), 2);
+
+    dialogs.close(first);
+    QCOMPARE(answers, QList<Dialogs::Answer>{no});
+    QCOMPARE(boxes.openBoxes().size(), 1);
+    QCOMPARE(boxes.openBoxes().first()->text(), QStringLiteral("second"));
+    // Gone already: nothing more happens.
+    dialogs.close(first);
+    dialogs.close(0);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(boxes.openBoxes().size(), 1);
+    // A box the user closed is gone for its id too.
+    boxes.openBoxes().first()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(boxes.openBoxes().isEmpty());
+    dialogs.close(second);
 }
 
 // The program ends while a box waits for its answer (a message or an input)
