@@ -15,6 +15,7 @@
 #include "tests/fixtures/WebHost.h"
 #include "tests/fixtures/ZipBuilder.h"
 #include "updater/FolderLock.h"
+#include "updater/LockTable.h"
 #include "updater/StartRecovery.h"
 #include "updater/UpdateLock.h"
 #include "updater/UpdaterRun.h"
@@ -372,6 +373,20 @@ class TestClientDuringUpdate : public QObject
         });
     }
 
+    // Whether each of `processes` has ended, or has looked at the folder: from
+    // its first look on a start keeps the folder open, holding it or waiting
+    // for the client the updater started to hold it.
+    static bool looked(const QString &home, const std::vector<std::unique_ptr<QProcess>> &processes)
+    {
+        struct stat folder {};
+        if (::stat(QFile::encodeName(home).constData(), &folder) != 0)
+            return false;
+        return std::all_of(processes.cbegin(), processes.cend(), [&folder](const auto &process) {
+            return process->state() == QProcess::NotRunning
+                || LockTable::hasOpen(process->processId(), quint64(folder.st_dev), quint64(folder.st_ino));
+        });
+    }
+
     // The end: one client runs, and nothing else of it; then it is stopped.
     // A failure here ends the caller's try: it looks at QTest::currentTestFailed().
     void endsWithOneClient(ClientWatch &watch, const QString &home, const QString &expected)
@@ -604,10 +619,11 @@ private Q_SLOTS:
 
     // Starts by hand that come during an install (at its last rename) but
     // look only once the updater has ended: before the client the updater
-    // starts holds the folder (that client held back until they are done),
-    // or after. They give way to that client, as starts that waited for the
-    // install do; so the install ends with one client, holding the folder,
-    // on the new release.
+    // starts holds the folder (that client held back until they have
+    // looked), or after. They give way to that client, as starts that waited
+    // for the install do (those that looked first wait until it holds the
+    // folder); so the install ends with one client, holding the folder, on
+    // the new release.
     void handStartsDuringTheInstallThatLookLate_data()
     {
         QTest::addColumn<int>("hands");
@@ -657,8 +673,8 @@ private Q_SLOTS:
         for (const auto &process : byHand)
             ::kill(pid_t(process->processId()), SIGCONT);
         if (!afterItsClientHolds) {
-            // Each has ended, or runs holding the folder; then the updater's client comes.
-            QTRY_VERIFY_WITH_TIMEOUT(decided(home, byHand), 30000);
+            // Each has looked (and waits, or has ended); then the updater's client comes.
+            QTRY_VERIFY_WITH_TIMEOUT(looked(home, byHand), 30000);
             writeFile(go, "");
         }
         endsWithOneClient(watch, home, QStringLiteral("new"));
@@ -674,9 +690,10 @@ private Q_SLOTS:
     // Three starts around one install: one by hand at its last rename that
     // looks only at the end, the client the updater starts (held back), and
     // one by hand that comes after that client and looks before it holds
-    // the folder. The late one gives way to the updater's client on its way,
-    // the early one to that client once it runs; so the install ends with
-    // that one client, on the new release.
+    // the folder. The late one waits for the updater's client on its way and
+    // gives way to it once it holds the folder, the early one to that client
+    // once it runs; so the install ends with that one client, on the new
+    // release.
     void handStartAfterTheUpdatersClientLooksFirst()
     {
         const QString home = prepare(rowFolder(QStringLiteral("three-")), 300);
@@ -709,7 +726,7 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QProcess>> late;
         late.push_back(start(home + QStringLiteral("/Zorbel1"), env));
         QVERIFY(late.back()->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(decided(home, late), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(looked(home, late), 30000);
         // Then the updater's client looks, and then the early one.
         writeFile(go, "");
         const auto itsClientDecided = [&] {
@@ -728,6 +745,63 @@ private Q_SLOTS:
             QCOMPARE(process->exitStatus(), QProcess::NormalExit);
             QCOMPARE(process->exitCode(), 0);
         }
+    }
+
+    // The client the updater starts dies on its way, before it holds the
+    // folder, while a start by hand waits for it: one that came during the
+    // install (at its last rename) and looks only once the updater has
+    // ended, or one that came after that client. The start by hand runs, so
+    // that the install ends with one client, on the new release.
+    void handStartWhileTheUpdatersClientDiesOnItsWay_data()
+    {
+        QTest::addColumn<bool>("duringTheInstall");
+        QTest::newRow("came during the install") << true;
+        QTest::newRow("came after that client") << false;
+    }
+
+    void handStartWhileTheUpdatersClientDiesOnItsWay()
+    {
+        QFETCH(bool, duringTheInstall);
+        const QString home = prepare(rowFolder(QStringLiteral("dies-")), 300);
+        // The updater's client, held back until it is killed.
+        const QString heldBack = heldBackClient(home, home + QStringLiteral("-go"));
+        QVERIFY(QFileInfo(heldBack).isExecutable());
+        handOverTo(home, heldBack);
+        const QProcessEnvironment env = environment(home, 20000);
+        ClientWatch watch(home);
+        const auto stopClients = clientsKilledAtTheEnd(home);
+        std::vector<std::unique_ptr<QProcess>> byHand;
+        Arrivals arrivals(home, [&](const QString &arrived, bool in) {
+            if (duringTheInstall && in && arrived == QLatin1String("Zorbel1") && byHand.empty())
+                byHand.push_back(startHeldStill(home, env));
+        });
+        QVERIFY(arrivals.watching());
+        updaterRunsToItsEnd(env);
+        if (QTest::currentTestFailed())
+            return;
+        const pid_t itsClient = processRunning(heldBack);
+        QVERIFY2(itsClient > 0, "the updater's client does not run");
+        if (duringTheInstall) {
+            QCOMPARE(int(byHand.size()), 1);
+            ::kill(pid_t(byHand.back()->processId()), SIGCONT);
+        } else {
+            // In a later clock tick than the updater's client.
+            const qint64 itsTick = startTick(itsClient);
+            QVERIFY(itsTick >= 0);
+            QTRY_VERIFY_WITH_TIMEOUT(tickNow() > itsTick, 5000);
+            byHand.push_back(start(home + QStringLiteral("/Zorbel1"), env));
+            QVERIFY(byHand.back()->waitForStarted(10000));
+        }
+        const pid_t hand = pid_t(byHand.back()->processId());
+        // It has looked and waits for the updater's client; that one dies.
+        QTRY_VERIFY_WITH_TIMEOUT(looked(home, byHand), 30000);
+        QCOMPARE(byHand.back()->state(), QProcess::Running);
+        ::kill(itsClient, SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(decided(home, byHand), 30000);
+        QCOMPARE(byHand.back()->state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.last.size() == 1 && watch.last.first().pid == hand, 30000);
+        endsWithOneClient(watch, home, QStringLiteral("new"));
+        QTRY_VERIFY_WITH_TIMEOUT(byHand.back()->state() == QProcess::NotRunning, 10000);
     }
 
     // The download fails and the updater's failure box shows; two starts by
