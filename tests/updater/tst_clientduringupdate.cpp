@@ -14,6 +14,7 @@
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WebHost.h"
 #include "tests/fixtures/ZipBuilder.h"
+#include "tests/updater/LockInChild.h"
 #include "updater/FolderLock.h"
 #include "updater/LockTable.h"
 #include "updater/StartRecovery.h"
@@ -781,6 +782,10 @@ private Q_SLOTS:
             return;
         const pid_t itsClient = processRunning(heldBack);
         QVERIFY2(itsClient > 0, "the updater's client does not run");
+        // Only the start by hand looks from now on.
+        const int gateRemovals = watchGateRemovals(home);
+        QVERIFY(gateRemovals >= 0);
+        const auto closeWatch = qScopeGuard([gateRemovals] { ::close(gateRemovals); });
         if (duringTheInstall) {
             QCOMPARE(int(byHand.size()), 1);
             ::kill(pid_t(byHand.back()->processId()), SIGCONT);
@@ -794,8 +799,8 @@ private Q_SLOTS:
         }
         const pid_t hand = pid_t(byHand.back()->processId());
         // It has looked and waits for the updater's client; that one dies.
-        QTRY_VERIFY_WITH_TIMEOUT(looked(home, byHand), 30000);
-        QCOMPARE(byHand.back()->state(), QProcess::Running);
+        QVERIFY(waitForGateRemoval(gateRemovals, 30000));
+        QVERIFY(alive(hand));
         ::kill(itsClient, SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(decided(home, byHand), 30000);
         QCOMPARE(byHand.back()->state(), QProcess::Running);
