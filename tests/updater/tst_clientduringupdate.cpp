@@ -362,6 +362,20 @@ class TestClientDuringUpdate : public QObject
         return script;
     }
 
+    // The file whose making lets the folder's held-back client go.
+    static QString goFor(const QString &home) { return home + QStringLiteral("-go"); }
+
+    // A folder of the running row (named `prefix`, then its data tag) whose
+    // hand-over starts the updater's client held back until goFor(folder)
+    // exists; the stand-in's script goes to `heldBack`.
+    QString prepareWithHeldBackClient(const QString &prefix, QString *heldBack)
+    {
+        const QString home = prepare(rowFolder(prefix), 300);
+        *heldBack = heldBackClient(home, goFor(home));
+        handOverTo(home, *heldBack);
+        return home;
+    }
+
     // Whether each of `processes` has ended, or runs holding the folder.
     static bool decided(const QString &home, const std::vector<std::unique_ptr<QProcess>> &processes)
     {
@@ -637,14 +651,13 @@ private Q_SLOTS:
     {
         QFETCH(int, hands);
         QFETCH(bool, afterItsClientHolds);
-        const QString home = prepare(rowFolder(QStringLiteral("late-")), 300);
         // The updater's client, held back until the test lets it go.
-        const QString go = home + QStringLiteral("-go");
-        const QString heldBack = heldBackClient(home, go);
+        QString heldBack;
+        const QString home = prepareWithHeldBackClient(QStringLiteral("late-"), &heldBack);
+        const QString go = goFor(home);
         QVERIFY(QFileInfo(heldBack).isExecutable());
         if (afterItsClientHolds)
             writeFile(go, "");
-        handOverTo(home, heldBack);
         const QProcessEnvironment env = environment(home, 20000);
         ClientWatch watch(home);
         const auto stopClients = clientsKilledAtTheEnd(home);
@@ -697,11 +710,10 @@ private Q_SLOTS:
     // release.
     void handStartAfterTheUpdatersClientLooksFirst()
     {
-        const QString home = prepare(rowFolder(QStringLiteral("three-")), 300);
-        const QString go = home + QStringLiteral("-go");
-        const QString heldBack = heldBackClient(home, go);
+        QString heldBack;
+        const QString home = prepareWithHeldBackClient(QStringLiteral("three-"), &heldBack);
+        const QString go = goFor(home);
         QVERIFY(QFileInfo(heldBack).isExecutable());
-        handOverTo(home, heldBack);
         const QProcessEnvironment env = environment(home, 20000);
         ClientWatch watch(home);
         const auto stopClients = clientsKilledAtTheEnd(home);
@@ -763,11 +775,10 @@ private Q_SLOTS:
     void handStartWhileTheUpdatersClientDiesOnItsWay()
     {
         QFETCH(bool, duringTheInstall);
-        const QString home = prepare(rowFolder(QStringLiteral("dies-")), 300);
         // The updater's client, held back until it is killed.
-        const QString heldBack = heldBackClient(home, home + QStringLiteral("-go"));
+        QString heldBack;
+        const QString home = prepareWithHeldBackClient(QStringLiteral("dies-"), &heldBack);
         QVERIFY(QFileInfo(heldBack).isExecutable());
-        handOverTo(home, heldBack);
         const QProcessEnvironment env = environment(home, 20000);
         ClientWatch watch(home);
         const auto stopClients = clientsKilledAtTheEnd(home);
