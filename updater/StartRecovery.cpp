@@ -24,6 +24,11 @@
 namespace {
 
 constexpr int RetryMs = 20;
+// Between looks for the updater's client on its way: the gate stays free
+// most of the time, for that client to take the folder.
+constexpr int ClientOnItsWayRetryMs = 50;
+// The wait for the gate at a look after the bound has passed.
+constexpr int LastLookMs = 1000;
 
 void tell(QMessageBox::Icon icon, const char *text, int closeAfterMs)
 {
@@ -83,14 +88,15 @@ bool markFits(const QByteArray &mark, const struct stat &folder, qint64 startTic
 }
 
 // Whether this start by hand gives way to a client that the folder's updater
-// started at the end of its install: when that client started no later than
-// this process (this start came while the install still ran, however late
-// it first looks), or when it does not hold the folder yet (it is on its way;
-// a start that took the folder first would make it give way). Either way the
-// install ends with that one client. A process counts only with a mark that
-// names this folder and was given to it at its start; the folder's
-// `holders` are those that hold this very folder. When they are not `known`
-// (the lock table cannot be read), only the first rule holds.
+// started at the end of its install: when this process started no later
+// than that client (this start came while the install still ran, however
+// late it first looks), or when that client does not hold the folder yet (it
+// is on its way; a start that took the folder first would make it give way).
+// Either way the install ends with that one client. A process counts only
+// while it lives, with a mark that names this folder and was given to it at
+// its start (a process that has died has no environment left to read); the
+// folder's `holders` are those that hold this very folder. When they are not
+// `known` (the lock table cannot be read), only the first rule holds.
 bool handStartYieldsToUpdatersClient(const QString &programFolder, const QList<LockTable::Holder> &holders,
                                      bool known)
 {
@@ -245,8 +251,10 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
         return result;
     };
     // The client the updater starts gives way to a client that runs already, as
-    // does a start that waited for an install.
-    bool waitedForInstall = start.afterUpdate;
+    // does a start that waited for an install, or for the updater's client
+    // on its way (which holds the folder now, or has died after another
+    // client took it).
+    bool yieldsToClients = start.afterUpdate;
     // A start by hand gives way to the client of an install that ran when it
     // came, or that has not taken the folder yet.
     const auto givesWayToUpdatersClient = [&](Seen seen, const QList<LockTable::Holder> &holders) {
@@ -254,28 +262,41 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
         const bool known = seen == Seen::Alone || !holders.isEmpty();
         return !start.afterUpdate && handStartYieldsToUpdatersClient(programFolder, holders, known);
     };
+    // The last look found the updater's client on its way: the next one
+    // comes even past the bound.
+    bool awaitingClient = false;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         UpdateLock gate(programFolder);
         QString why;
-        if (!gate.acquire(std::max(0, lockWaitMs - int(clock.elapsed())), {}, &why)) {
+        const int left = lockWaitMs - int(clock.elapsed());
+        if (!gate.acquire(std::max(awaitingClient ? LastLookMs : 0, left), {}, &why)) {
             if (!gate.waited())
                 return unlocked(why);
             result.outcome = Outcome::Busy;
             result.ok = false;
             return result;
         }
+        awaitingClient = false;
         QList<LockTable::Holder> holders;
         const Seen seen = see(folder, programFolder, &why, &holders);
         if (seen == Seen::Unlockable)
             return unlocked(why);
         if (seen == Seen::Alone) {
             // No client runs and no updater: this start has the folder alone.
-            if (givesWayToUpdatersClient(seen, holders)) {
+            // The updater's client on its way holds nothing yet, and may die
+            // before it does, when nothing else starts one: this start looks
+            // again until that client holds the folder (and then ends) or is
+            // gone (and then runs). Past the bound it runs all the same, and
+            // that client gives way to it when it looks.
+            awaitingClient = clock.elapsed() < lockWaitMs && givesWayToUpdatersClient(seen, holders);
+            if (awaitingClient) {
                 folder.release();
-                result.outcome = Outcome::ClientRuns;
-                return result;
+                yieldsToClients = true;
+                gate.release();
+                QThread::msleep(ClientOnItsWayRetryMs);
+                continue;
             }
             if (replacedNow()) {
                 // An install ended before this start looked: the program that
@@ -290,7 +311,7 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
             return result;
         }
         if (seen == Seen::Clients) {
-            if (waitedForInstall || replacedNow() || givesWayToUpdatersClient(seen, holders)) {
+            if (yieldsToClients || replacedNow() || givesWayToUpdatersClient(seen, holders)) {
                 // A client runs and this start ends: without ever holding the
                 // folder, so that no moment has two clients holding it.
                 result.outcome = Outcome::ClientRuns;
@@ -301,7 +322,7 @@ StartRecovery StartRecovery::run(const QString &programFolder, int lockWaitMs, c
                 return result;
         } else {
             // Held exclusively while this start has the gate: an updater installs.
-            waitedForInstall = true;
+            yieldsToClients = true;
         }
         gate.release();
         if (clock.elapsed() >= lockWaitMs) {

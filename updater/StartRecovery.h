@@ -24,8 +24,8 @@ struct StartRecovery
     enum class Outcome {
         Run,        // the client goes on, holding the folder shared
         Replaced,   // a release was installed under this program: the new one runs in its place
-        ClientRuns, // an install ended while this start waited (or before it first looked), and a client
-                    // runs again, or the one the updater started is on its way: this one ends
+        ClientRuns, // a client holds the folder, and this start gives way to it: the one the updater
+                    // started, or any once this start waited for an install or for that client
         Busy,       // an install went on for the whole wait: this start ends with Busy text
     };
 
@@ -33,7 +33,9 @@ struct StartRecovery
     // markFor): that client gives way to a client that already holds the
     // folder. A start by hand gives way to it when it came during the install
     // (it started no later), even before it holds the folder, and when it
-    // looks before that client holds the folder, whenever it came. The mark
+    // looks before that client holds the folder, whenever it came. Before
+    // that client holds the folder the start waits (within the folder's wait)
+    // until it does, and then ends, or until it is gone, and then runs. The mark
     // counts only for the process it was given to at its start: a shell that
     // keeps it, and whatever that shell starts, carry no client's mark.
     static constexpr char AfterUpdateVariable[] = "ZORBEL_STARTED_BY_UPDATER";

@@ -14,7 +14,9 @@
 #include "tests/fixtures/TestFiles.h"
 #include "tests/fixtures/WebHost.h"
 #include "tests/fixtures/ZipBuilder.h"
+#include "tests/updater/LockInChild.h"
 #include "updater/FolderLock.h"
+#include "updater/LockTable.h"
 #include "updater/StartRecovery.h"
 #include "updater/UpdateLock.h"
 #include "updater/UpdaterRun.h"
@@ -360,6 +362,20 @@ class TestClientDuringUpdate : public QObject
         return script;
     }
 
+    // The file whose making lets the folder's held-back client go.
+    static QString goFor(const QString &home) { return home + QStringLiteral("-go"); }
+
+    // A folder of the running row (named `prefix`, then its data tag) whose
+    // hand-over starts the updater's client held back until goFor(folder)
+    // exists; the stand-in's script goes to `heldBack`.
+    QString prepareWithHeldBackClient(const QString &prefix, QString *heldBack)
+    {
+        const QString home = prepare(rowFolder(prefix), 300);
+        *heldBack = heldBackClient(home, goFor(home));
+        handOverTo(home, *heldBack);
+        return home;
+    }
+
     // Whether each of `processes` has ended, or runs holding the folder.
     static bool decided(const QString &home, const std::vector<std::unique_ptr<QProcess>> &processes)
     {
@@ -369,6 +385,20 @@ class TestClientDuringUpdate : public QObject
                 || std::any_of(now.cbegin(), now.cend(), [&process](const Client &client) {
                        return client.pid == pid_t(process->processId()) && client.running;
                    });
+        });
+    }
+
+    // Whether each of `processes` has ended, or has looked at the folder: from
+    // its first look on a start keeps the folder open, holding it or waiting
+    // for the client the updater started to hold it.
+    static bool looked(const QString &home, const std::vector<std::unique_ptr<QProcess>> &processes)
+    {
+        struct stat folder {};
+        if (::stat(QFile::encodeName(home).constData(), &folder) != 0)
+            return false;
+        return std::all_of(processes.cbegin(), processes.cend(), [&folder](const auto &process) {
+            return process->state() == QProcess::NotRunning
+                || LockTable::hasOpen(process->processId(), quint64(folder.st_dev), quint64(folder.st_ino));
         });
     }
 
@@ -604,10 +634,11 @@ private Q_SLOTS:
 
     // Starts by hand that come during an install (at its last rename) but
     // look only once the updater has ended: before the client the updater
-    // starts holds the folder (that client held back until they are done),
-    // or after. They give way to that client, as starts that waited for the
-    // install do; so the install ends with one client, holding the folder,
-    // on the new release.
+    // starts holds the folder (that client held back until they have
+    // looked), or after. They give way to that client, as starts that waited
+    // for the install do (those that looked first wait until it holds the
+    // folder); so the install ends with one client, holding the folder, on
+    // the new release.
     void handStartsDuringTheInstallThatLookLate_data()
     {
         QTest::addColumn<int>("hands");
@@ -620,14 +651,13 @@ private Q_SLOTS:
     {
         QFETCH(int, hands);
         QFETCH(bool, afterItsClientHolds);
-        const QString home = prepare(rowFolder(QStringLiteral("late-")), 300);
         // The updater's client, held back until the test lets it go.
-        const QString go = home + QStringLiteral("-go");
-        const QString heldBack = heldBackClient(home, go);
+        QString heldBack;
+        const QString home = prepareWithHeldBackClient(QStringLiteral("late-"), &heldBack);
+        const QString go = goFor(home);
         QVERIFY(QFileInfo(heldBack).isExecutable());
         if (afterItsClientHolds)
             writeFile(go, "");
-        handOverTo(home, heldBack);
         const QProcessEnvironment env = environment(home, 20000);
         ClientWatch watch(home);
         const auto stopClients = clientsKilledAtTheEnd(home);
@@ -657,8 +687,8 @@ private Q_SLOTS:
         for (const auto &process : byHand)
             ::kill(pid_t(process->processId()), SIGCONT);
         if (!afterItsClientHolds) {
-            // Each has ended, or runs holding the folder; then the updater's client comes.
-            QTRY_VERIFY_WITH_TIMEOUT(decided(home, byHand), 30000);
+            // Each has looked (and waits, or has ended); then the updater's client comes.
+            QTRY_VERIFY_WITH_TIMEOUT(looked(home, byHand), 30000);
             writeFile(go, "");
         }
         endsWithOneClient(watch, home, QStringLiteral("new"));
@@ -674,16 +704,16 @@ private Q_SLOTS:
     // Three starts around one install: one by hand at its last rename that
     // looks only at the end, the client the updater starts (held back), and
     // one by hand that comes after that client and looks before it holds
-    // the folder. The late one gives way to the updater's client on its way,
-    // the early one to that client once it runs; so the install ends with
-    // that one client, on the new release.
+    // the folder. The late one waits for the updater's client on its way and
+    // gives way to it once it holds the folder, the early one to that client
+    // once it runs; so the install ends with that one client, on the new
+    // release.
     void handStartAfterTheUpdatersClientLooksFirst()
     {
-        const QString home = prepare(rowFolder(QStringLiteral("three-")), 300);
-        const QString go = home + QStringLiteral("-go");
-        const QString heldBack = heldBackClient(home, go);
+        QString heldBack;
+        const QString home = prepareWithHeldBackClient(QStringLiteral("three-"), &heldBack);
+        const QString go = goFor(home);
         QVERIFY(QFileInfo(heldBack).isExecutable());
-        handOverTo(home, heldBack);
         const QProcessEnvironment env = environment(home, 20000);
         ClientWatch watch(home);
         const auto stopClients = clientsKilledAtTheEnd(home);
@@ -709,7 +739,7 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QProcess>> late;
         late.push_back(start(home + QStringLiteral("/Zorbel1"), env));
         QVERIFY(late.back()->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(decided(home, late), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(looked(home, late), 30000);
         // Then the updater's client looks, and then the early one.
         writeFile(go, "");
         const auto itsClientDecided = [&] {
@@ -728,6 +758,66 @@ private Q_SLOTS:
             QCOMPARE(process->exitStatus(), QProcess::NormalExit);
             QCOMPARE(process->exitCode(), 0);
         }
+    }
+
+    // The client the updater starts dies on its way, before it holds the
+    // folder, while a start by hand waits for it: one that came during the
+    // install (at its last rename) and looks only once the updater has
+    // ended, or one that came after that client. The start by hand runs, so
+    // that the install ends with one client, on the new release.
+    void handStartWhileTheUpdatersClientDiesOnItsWay_data()
+    {
+        QTest::addColumn<bool>("duringTheInstall");
+        QTest::newRow("came during the install") << true;
+        QTest::newRow("came after that client") << false;
+    }
+
+    void handStartWhileTheUpdatersClientDiesOnItsWay()
+    {
+        QFETCH(bool, duringTheInstall);
+        // The updater's client, held back until it is killed.
+        QString heldBack;
+        const QString home = prepareWithHeldBackClient(QStringLiteral("dies-"), &heldBack);
+        QVERIFY(QFileInfo(heldBack).isExecutable());
+        const QProcessEnvironment env = environment(home, 20000);
+        ClientWatch watch(home);
+        const auto stopClients = clientsKilledAtTheEnd(home);
+        std::vector<std::unique_ptr<QProcess>> byHand;
+        Arrivals arrivals(home, [&](const QString &arrived, bool in) {
+            if (duringTheInstall && in && arrived == QLatin1String("Zorbel1") && byHand.empty())
+                byHand.push_back(startHeldStill(home, env));
+        });
+        QVERIFY(arrivals.watching());
+        updaterRunsToItsEnd(env);
+        if (QTest::currentTestFailed())
+            return;
+        const pid_t itsClient = processRunning(heldBack);
+        QVERIFY2(itsClient > 0, "the updater's client does not run");
+        // Only the start by hand looks from now on.
+        const int gateRemovals = watchGateRemovals(home);
+        QVERIFY(gateRemovals >= 0);
+        const auto closeWatch = qScopeGuard([gateRemovals] { ::close(gateRemovals); });
+        if (duringTheInstall) {
+            QCOMPARE(int(byHand.size()), 1);
+            ::kill(pid_t(byHand.back()->processId()), SIGCONT);
+        } else {
+            // In a later clock tick than the updater's client.
+            const qint64 itsTick = startTick(itsClient);
+            QVERIFY(itsTick >= 0);
+            QTRY_VERIFY_WITH_TIMEOUT(tickNow() > itsTick, 5000);
+            byHand.push_back(start(home + QStringLiteral("/Zorbel1"), env));
+            QVERIFY(byHand.back()->waitForStarted(10000));
+        }
+        const pid_t hand = pid_t(byHand.back()->processId());
+        // It has looked and waits for the updater's client; that one dies.
+        QVERIFY(waitForGateRemoval(gateRemovals, 30000));
+        QVERIFY(alive(hand));
+        ::kill(itsClient, SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(decided(home, byHand), 30000);
+        QCOMPARE(byHand.back()->state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.last.size() == 1 && watch.last.first().pid == hand, 30000);
+        endsWithOneClient(watch, home, QStringLiteral("new"));
+        QTRY_VERIFY_WITH_TIMEOUT(byHand.back()->state() == QProcess::NotRunning, 10000);
     }
 
     // The download fails and the updater's failure box shows; two starts by

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -368,31 +370,41 @@ private Q_SLOTS:
 
     // A start by hand gives way to a client that the folder's updater started
     // after it, even one that does not hold the folder yet: the start came
-    // while the install ran. The updater's mark counts only when it names
-    // this folder and was given to that very process at its start: a copy
-    // that a shell keeps, or a mark made by hand, changes nothing.
+    // while the install ran. It waits for that client to hold the folder, and
+    // then ends; when that client dies first, or is still on its way when the
+    // wait is over, the start runs, so that a client runs. The updater's mark
+    // counts only when it names this folder and was given to that very
+    // process at its start: a copy that a shell keeps, or a mark made by
+    // hand, changes nothing.
     void handStartGivesWayToTheUpdatersLaterClient_data()
     {
         QTest::addColumn<QString>("marker"); // "<mark>": the updater's mark for this folder, given now
         QTest::addColumn<bool>("worksInFolder");
+        QTest::addColumn<QString>("then"); // once the start has looked, the client on its way "holds" the folder,
+                                           // "dies", or "stays" on its way; empty: a sleeper with the mark
         QTest::addColumn<int>("outcome");
         const int run = int(StartRecovery::Outcome::Run);
         const int clientRuns = int(StartRecovery::Outcome::ClientRuns);
-        QTest::newRow("this folder's, not holding yet") << "<mark>" << false << clientRuns;
-        QTest::newRow("another folder's") << "<other mark>" << false << run;
-        QTest::newRow("given a minute before it started") << "<old mark>" << false << run;
-        QTest::newRow("the folder alone") << "<folder>" << false << run;
-        QTest::newRow("the folder alone, working in it") << "<folder>" << true << run;
-        QTest::newRow("an earlier release's form, working in it") << "1" << true << run;
+        QTest::newRow("this folder's, not holding yet") << "<mark>" << false << "holds" << clientRuns;
+        QTest::newRow("this folder's, dies before it holds") << "<mark>" << false << "dies" << run;
+        QTest::newRow("this folder's, on its way the whole wait") << "<mark>" << false << "stays" << run;
+        QTest::newRow("another folder's") << "<other mark>" << false << QString() << run;
+        QTest::newRow("given a minute before it started") << "<old mark>" << false << QString() << run;
+        QTest::newRow("the folder alone") << "<folder>" << false << QString() << run;
+        QTest::newRow("the folder alone, working in it") << "<folder>" << true << QString() << run;
+        QTest::newRow("an earlier release's form, working in it") << "1" << true << QString() << run;
     }
 
     void handStartGivesWayToTheUpdatersLaterClient()
     {
         QFETCH(QString, marker);
         QFETCH(bool, worksInFolder);
+        QFETCH(QString, then);
         QFETCH(int, outcome);
         if (sleepProgram().isEmpty())
             QSKIP("no sleep program to run");
+        if (!then.isEmpty() && QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+            QSKIP("no flock program for the client on its way to take the folder with");
         QTemporaryDir dir;
         QTemporaryDir other;
         writeFile(dir.filePath(QStringLiteral("Zorbel1")), "new client");
@@ -400,14 +412,38 @@ private Q_SLOTS:
             .replace(QLatin1String("<other mark>"), StartRecovery::markFor(other.path()))
             .replace(QLatin1String("<old mark>"), markGivenBefore(dir.path(), 60))
             .replace(QLatin1String("<folder>"), dir.path());
-        const pid_t pid = startMarkedSleeper(marker, QString(), worksInFolder ? dir.path() : QString());
+        const QString go = other.filePath(QStringLiteral("go"));
+        pid_t pid = then.isEmpty() ? startMarkedSleeper(marker, QString(), worksInFolder ? dir.path() : QString())
+                                   : startMarkedLateHolder(marker, dir.path(), go);
         QVERIFY(pid > 0);
-        const auto stop = qScopeGuard([pid] { killChild(pid); });
-        const StartRecovery result = StartRecovery::run(dir.path(), 10000);
+        const auto stop = [&pid, &then] {
+            if (pid > 0)
+                then.isEmpty() ? killChild(pid) : killGroup(pid);
+            pid = -1;
+        };
+        const auto stopAtTheEnd = qScopeGuard(stop);
+        const int gateRemovals = watchGateRemovals(dir.path());
+        QVERIFY(gateRemovals >= 0);
+        const auto closeWatch = qScopeGuard([gateRemovals] { ::close(gateRemovals); });
+        const int waitMs = then == QLatin1String("stays") ? 1000 : 10000;
+        QElapsedTimer clock;
+        clock.start();
+        auto looking = std::async(std::launch::async, [&dir, waitMs] { return StartRecovery::run(dir.path(), waitMs); });
+        // The start has looked once: it let go of the gate.
+        QVERIFY(waitForGateRemoval(gateRemovals, 10000));
+        if (then == QLatin1String("holds"))
+            writeFile(go, "");
+        else if (then == QLatin1String("dies"))
+            ::kill(-pid, SIGKILL); // not waited for: dead, though its process is still there
+        const StartRecovery result = looking.get();
         QCOMPARE(int(result.outcome), outcome);
-        // One that gives way holds nothing.
-        result.letGo();
+        if (then == QLatin1String("stays"))
+            QVERIFY(clock.elapsed() >= waitMs);
+        // One that runs holds the folder; one that gives way holds nothing.
+        stop();
         FolderLock probe(dir.path());
+        QCOMPARE(probe.tryExclusive(), outcome != int(StartRecovery::Outcome::Run));
+        result.letGo();
         QVERIFY(probe.tryExclusive());
     }
 
