@@ -235,6 +235,17 @@ struct MadeUpHutScene
                                  5000);
     }
 
+    // The player in Bram's hut playing two packs the player lacks, in a
+    // lobby that never answers a leaving.
+    void joinWhereLeavingGoesUnanswered()
+    {
+        start("greenhills", "fastshamans");
+        if (QTest::currentTestFailed())
+            return;
+        lobby.respond("BEIDLE", [](int, const QList<QByteArray> &) {});
+        join();
+    }
+
     HutPackPanel *area(bool map)
     {
         return player->placed<HutPackPanel>(map ? LobbyForm::Place::MapDownloadPanel

@@ -408,12 +408,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, how);
         QFETCH(bool, downloading);
         MadeUpHutScene s;
-        s.start("greenhills", "fastshamans");
-        if (QTest::currentTestFailed())
-            return;
-        // This lobby never answers a leaving.
-        s.lobby.respond("BEIDLE", [](int, const QList<QByteArray> &) {});
-        s.join();
+        s.joinWhereLeavingGoesUnanswered();
         if (QTest::currentTestFailed())
             return;
         LobbyForm &form = s.player->form();

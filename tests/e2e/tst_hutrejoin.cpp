@@ -62,11 +62,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, how);
         QFETCH(QByteArray, rejoin);
         MadeUpHutScene s;
-        s.start("greenhills", "fastshamans");
-        if (QTest::currentTestFailed())
-            return;
-        s.lobby.respond("BEIDLE", [](int, const QList<QByteArray> &) {});
-        s.join();
+        s.joinWhereLeavingGoesUnanswered();
         if (QTest::currentTestFailed())
             return;
         const QByteArray bram = QByteArray::number(MadeUpHutScene::BramSlot);
