@@ -137,7 +137,7 @@ QString DownLoad::keepTypePath(const QString &url, const QString &saveLocation)
     return saveLocation.left(saveDot + 1) + extension;
 }
 
-// --- GetFileInformation
+// --- beginFileInformation
 
 void DownLoad::beginFileInformation()
 {
@@ -250,7 +250,7 @@ void DownLoad::onHead()
     endStep(Phase::HeadOpen);
 }
 
-// --- DownLoad
+// --- beginDownLoad
 
 bool DownLoad::chooseTarget(QString *path)
 {
@@ -437,7 +437,7 @@ void DownLoad::transferCancelled()
     Q_EMIT StepFinished();
 }
 
-// --- DLResume
+// --- beginResume
 
 void DownLoad::beginResume()
 {

@@ -67,10 +67,10 @@ public:
     void setUrl(const QString &v) { m_url = v; Q_EMIT PropertyChanged(QStringLiteral("URL")); }
     // The HTTP status of the last answer (0: none arrived).
     int StatusCode() const { return m_status; }
-    // The last GetFileInformation found the file (a 2xx answer with a size).
+    // The last beginFileInformation found the file (a 2xx answer with a size).
     bool HeadersOk() const { return m_headersOk; }
 
-    // --- methods (the steps of GetFileInformation, DownLoad and DLResume)
+    // --- methods: each step returns at once and ends with StepFinished
     void beginFileInformation();
     void beginDownLoad();
     void beginResume();
@@ -147,7 +147,7 @@ private:
     QByteArray m_chunkBuffer;
     qint64 m_received = 0;
     qint64 m_expected = 0;   // body bytes of the answer being written
-    qint64 m_sizeKnown = -1; // the whole file's size from the last GetFileInformation
+    qint64 m_sizeKnown = -1; // the whole file's size from the last beginFileInformation
     QElapsedTimer m_clock;   // started one second early, as the rate counts from the request
     bool m_pumpQueued = false;
     bool m_restarting = false;   // a resume that did not fit asks for the whole file
